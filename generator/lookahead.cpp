@@ -470,6 +470,23 @@ void MODELGENERATOR::startLookaheadCache() {
                                                f.lower >= 0 && f.upper < (int64_t(1) << 61));
         anyKeptApart |= keptApart[g] != 0;
     }
+    quietGuards.clear();
+    if (!extremeMemberships.items.empty()) {
+        quietGuards.assign(aggregateSeen.size(), {BOUNDLIMIT, BOUNDLIMIT});
+        for (size_t g = 0; g < quietGuards.size(); ++g) {
+            const int32_t kind = aggregateFunction(int32_t(g)).kind;
+            if (kind != AGG_MAX && kind != AGG_MIN) continue;
+            auto& [lower, upper] = quietGuards[g];
+            if (kind == AGG_MIN) lower = upper = -BOUNDLIMIT;
+            for (int32_t a : aggregateAtoms[g]) {
+                const AGGREGATEATOMINFO& info = aggregateAtomInfo[aggregateAtomSlot[a]];
+                lower = kind == AGG_MAX ? std::min(lower, info.lowerGuard) : std::max(lower, info.lowerGuard);
+                upper = kind == AGG_MAX ? std::min(upper, info.upperGuard) : std::max(upper, info.upperGuard);
+            }
+        }
+    }
+    syncedTrue.clear();
+    extremesChanged.clear();
     // Without an aggregate kept apart no record keeps a change.
     slotCounts.assign(anyKeptApart ? 3 * n : 0, COUNTDELTA());
     countWatchers.assign(anyKeptApart ? aggregateSeen.size() : 0, {});
@@ -697,7 +714,14 @@ void MODELGENERATOR::neighbourhoodChanged(int32_t x) {
     weakConstraints(negWeakOccurrences);
     if (!aggregateSeen.empty()) {
         if (size_t(x) < aggregateMemberships.size())
-            for (const AGGREGATEMEMBERSHIP& m : aggregateMemberships[size_t(x)]) aggregate(m.aggregate);
+            for (const AGGREGATEMEMBERSHIP& m : aggregateMemberships[size_t(x)]) {
+                if (!quietElement(m))
+                    aggregate(m.aggregate);
+                else if (syncedTrue[size_t(m.aggregate)] == 0 || trueElements[size_t(m.aggregate)] == 0)
+                    for (int32_t a : aggregateAtoms[size_t(m.aggregate)]) changed(a);
+            }
+        if (!extremeMemberships.items.empty())
+            for (int32_t g : extremeMemberships[size_t(x)]) extremesChanged.push_back(g);
         if (aggregateOfAtom(x) >= 0) aggregate(aggregateOfAtom(x));
     }
     const uint32_t* run = eventRun(x);
@@ -706,6 +730,18 @@ void MODELGENERATOR::neighbourhoodChanged(int32_t x) {
     rules(eventList(run, EVENTS_NEGBODY), false);
     constraints(eventList(run, EVENTS_POSCONSTRAINT));
     constraints(eventList(run, EVENTS_NEGCONSTRAINT));
+}
+
+bool MODELGENERATOR::quietElement(const AGGREGATEMEMBERSHIP& m) const {
+    const int32_t g = m.aggregate;
+    if (quietGuards.empty() || m.value.kind != TERM_INTEGER) return false;
+    const int64_t v = integerValue(m.value);
+    const auto [lower, upper] = quietGuards[size_t(g)];
+    switch (aggregateFunction(g).kind) {
+    case AGG_MAX: return v < lower && v <= upper;
+    case AGG_MIN: return v >= lower && v > upper;
+    default: return false;
+    }
 }
 
 void MODELGENERATOR::pendChange(int32_t atom) {
@@ -719,6 +755,7 @@ void MODELGENERATOR::syncLookaheadCache(const INTERPRETATION& I) {
         // The first sync: nothing was kept before it.
         syncedValue = I.values;
         syncedSupport = supportCount;
+        syncedTrue = trueElements;
         for (size_t j = 0; j < apartClass.size(); ++j) apartClass[j] = apartClassOf(int32_t(j));
     }
     for (; atomLogSynced < I.atomLog.size(); ++atomLogSynced)
@@ -746,6 +783,8 @@ void MODELGENERATOR::syncLookaheadCache(const INTERPRETATION& I) {
         neighbourhoodChanged(x);
     }
     pendingChanges.clear();
+    for (int32_t g : extremesChanged) syncedTrue[size_t(g)] = trueElements[size_t(g)];
+    extremesChanged.clear();
     if (!changedCounts.empty()) retestCountWatchers(I);
     if (!changedApart.empty()) retestApartWatchers();
 }

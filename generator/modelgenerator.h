@@ -692,6 +692,19 @@ public:
     std::vector<uint32_t> ruleSeen, constraintSeen;  // per rule, constraint: last sync that walked it
     std::vector<uint32_t> weakSeen;                  // per weak constraint, likewise
     std::vector<uint32_t> aggregateSeen;             // per aggregate index, likewise
+    // A #max element below every guard of its aggregate's atoms (a #min
+    // element above every guard) moves neither bound across a guard: a
+    // change of it changes no test but the false aggregate atom's question
+    // whether some element is true. Where the answer changed, a propagation
+    // that made the atom false would act otherwise, so the records that
+    // assigned an aggregate atom go; the others read the answer only where
+    // the atom was false already, and then whatever it made the search do
+    // changed elements between the guards, which drops them. quietGuards:
+    // per aggregate, for #max the least lower and least upper guard, for
+    // #min the greatest of each; syncedTrue: trueElements at the last sync.
+    std::vector<std::pair<int64_t, int64_t>> quietGuards;
+    std::vector<int32_t> syncedTrue, extremesChanged;
+    bool quietElement(const AGGREGATEMEMBERSHIP& m) const;
     // A #count, or a #sum of values at least 0, of more than COUNTAPART
     // elements is not a neighbourhood (a change of any of its atoms would
     // drop every record that changed its value): such a record keeps how far

@@ -27,7 +27,7 @@ struct WORK {
 
 enum SHAPE {
     INDEPENDENT_CHOICES, PATH_COLOURING, COUNTED_PATH_COLOURING, LONG_HEAD, WEIGHTED_CHOICES, ONE_COUNT, ONE_SUM,
-    LONG_BODY, LONG_CONSTRAINT, LONG_RULES
+    ONE_MAX, ONE_MIN, LONG_BODY, LONG_CONSTRAINT, LONG_RULES
 };
 
 bool stopAtFirst(MODELGENERATOR*, const ATOMSET&, const INTERPRETATION*) { return false; }
@@ -46,15 +46,20 @@ WORK firstAnswerSetWork(int n, bool heuristics, SHAPE shape = INDEPENDENT_CHOICE
                 text += a + " v " + b + ".\n:~ " + a + ". [" + std::to_string(i % 3 + 1) + ":1]\n";
                 if (i % 7 == 0) text += ":~ " + b + ". [1:2]\n";
             }
-        } else if (shape == ONE_COUNT || shape == ONE_SUM) {
-            // Independent choices under one count (at most half of them a)
-            // or one sum (the a's at most a quarter of n squared).
+        } else if (shape == ONE_COUNT || shape == ONE_SUM || shape == ONE_MAX || shape == ONE_MIN) {
+            // Independent choices under one count (at most half of them a),
+            // one sum (the a's at most a quarter of n squared), or one #max
+            // or #min whose guard only the greatest or least element reaches.
             for (int i = 1; i <= n; ++i)
                 text += "a(" + std::to_string(i) + ") v b(" + std::to_string(i) + ").\n";
             if (shape == ONE_COUNT)
                 text += ":- #count{X: a(X)} > " + std::to_string(n / 2) + ".\n";
-            else
+            else if (shape == ONE_SUM)
                 text += ":- #sum{X: a(X)} > " + std::to_string(n * n / 4) + ".\n";
+            else if (shape == ONE_MAX)
+                text += "ok :- #max{X: a(X)} >= " + std::to_string(n) + ".\n";
+            else
+                text += ":- #min{X: a(X)} < 2.\n";
         } else if (shape == LONG_RULES) {
             // Choices in n / 5 rules of 20 body atoms each, drawn at
             // random (a fixed sequence): each atom in about four of them.
@@ -295,13 +300,16 @@ TEST(Growth, LookaheadsUnderOneLargeItemAreReused) {
     const std::pair<SHAPE, const char*> shapes[] = {{WEIGHTED_CHOICES, "weighted choices"},
                                                     {ONE_COUNT, "count"},
                                                     {ONE_SUM, "sum"},
+                                                    {ONE_MAX, "max"},
+                                                    {ONE_MIN, "min"},
                                                     {LONG_BODY, "rule"},
                                                     {LONG_CONSTRAINT, "constraint"}};
     for (const auto& [shape, name] : shapes) {
         SCOPED_TRACE(name);
         const WORK small = firstAnswerSetWork(1000, true, shape), large = firstAnswerSetWork(2000, true, shape);
-        EXPECT_EQ(small.choicePoints, 1000u);
-        EXPECT_EQ(large.choicePoints, 2000u);
+        // Under the #min, a(1) is false once some a is true.
+        EXPECT_EQ(small.choicePoints, shape == ONE_MIN ? 999u : 1000u);
+        EXPECT_EQ(large.choicePoints, shape == ONE_MIN ? 1999u : 2000u);
         EXPECT_GE(large.lookaheadsPerformed, 3 * small.lookaheadsPerformed);
         EXPECT_GT(small.lookaheadsRun, 0u);
         EXPECT_LE(large.lookaheadsRun, 2 * small.lookaheadsRun + 16);

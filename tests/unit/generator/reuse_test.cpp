@@ -430,3 +430,32 @@ TEST(LookaheadReuse, LongRuleOrConstraintNearItsTests) {
 }
 
 }  // namespace veltra
+
+namespace veltra {
+
+TEST(LookaheadReuse, ExtremeElementsBeyondEveryGuard) {
+    // Only p(0) (under #max, p(n - 1)) reaches the guard. A lookahead making
+    // r true, and with it the aggregate atom false, excludes that element
+    // only while some p is true. The chains make the other p's the first
+    // choices, so r is looked ahead before and after the first p is taken:
+    // the record of before must not stand, though no element that reaches
+    // the guard changed.
+    for (int n = 3; n <= 6; ++n)
+        for (const bool max : {false, true}) {
+            std::string text = choicePairs(n) + "r v s.\n";
+            text += max ? ":- #max{X: p(X)} >= " + std::to_string(n - 1) + ", r.\n" : ":- #min{X: p(X)} <= 0, r.\n";
+            for (int i = max ? 0 : 1; i < (max ? n - 1 : n); ++i) {
+                const std::string k = std::to_string(i);
+                text += "c(" + k + ") :- p(" + k + ").\nd(" + k + ") :- c(" + k + ").\ne(" + k + ") :- d(" + k + ").\n";
+            }
+            SCOPED_TRACE(text);
+            uint64_t with = 0, without = 0;
+            EXPECT_TRUE(sameWithAndWithout(text,
+                                           {{"0,2,4,15,37,7,8,9,10,11", "0,0,0,0,0,0,0,0,0,0", 5, true, true},
+                                            {"1009,21,6,16", "6,2,5,3", 3, true, true},
+                                            {"", "", 5, true, true}},
+                                           with, without));
+        }
+}
+
+}  // namespace veltra
