@@ -472,16 +472,19 @@ void MODELGENERATOR::startLookaheadCache() {
     }
     quietGuards.clear();
     if (!extremeMemberships.items.empty()) {
-        quietGuards.assign(aggregateSeen.size(), {BOUNDLIMIT, BOUNDLIMIT});
+        quietGuards.assign(aggregateSeen.size(), QUIET{BOUNDLIMIT, BOUNDLIMIT, -BOUNDLIMIT});
         for (size_t g = 0; g < quietGuards.size(); ++g) {
             const int32_t kind = aggregateFunction(int32_t(g)).kind;
             if (kind != AGG_MAX && kind != AGG_MIN) continue;
-            auto& [lower, upper] = quietGuards[g];
-            if (kind == AGG_MIN) lower = upper = -BOUNDLIMIT;
+            QUIET& q = quietGuards[g];
+            if (kind == AGG_MIN) q = QUIET{-BOUNDLIMIT, -BOUNDLIMIT, BOUNDLIMIT};
             for (int32_t a : aggregateAtoms[g]) {
                 const AGGREGATEATOMINFO& info = aggregateAtomInfo[aggregateAtomSlot[a]];
-                lower = kind == AGG_MAX ? std::min(lower, info.lowerGuard) : std::max(lower, info.lowerGuard);
-                upper = kind == AGG_MAX ? std::min(upper, info.upperGuard) : std::max(upper, info.upperGuard);
+                const int64_t L = info.lowerGuard, U = info.upperGuard;
+                if (kind == AGG_MAX)
+                    q = QUIET{std::min(q.reach, L), std::min(q.bound, U), std::max(q.settle, L)};
+                else
+                    q = QUIET{std::max(q.reach, U), std::max(q.bound, L), std::min(q.settle, U)};
             }
         }
     }
@@ -714,12 +717,8 @@ void MODELGENERATOR::neighbourhoodChanged(int32_t x) {
     weakConstraints(negWeakOccurrences);
     if (!aggregateSeen.empty()) {
         if (size_t(x) < aggregateMemberships.size())
-            for (const AGGREGATEMEMBERSHIP& m : aggregateMemberships[size_t(x)]) {
-                if (!quietElement(m))
-                    aggregate(m.aggregate);
-                else if (syncedTrue[size_t(m.aggregate)] == 0 || trueElements[size_t(m.aggregate)] == 0)
-                    for (int32_t a : aggregateAtoms[size_t(m.aggregate)]) changed(a);
-            }
+            for (const AGGREGATEMEMBERSHIP& m : aggregateMemberships[size_t(x)])
+                if (!quietElement(m)) aggregate(m.aggregate);
         if (!extremeMemberships.items.empty())
             for (int32_t g : extremeMemberships[size_t(x)]) extremesChanged.push_back(g);
         if (aggregateOfAtom(x) >= 0) aggregate(aggregateOfAtom(x));
@@ -734,14 +733,25 @@ void MODELGENERATOR::neighbourhoodChanged(int32_t x) {
 
 bool MODELGENERATOR::quietElement(const AGGREGATEMEMBERSHIP& m) const {
     const int32_t g = m.aggregate;
-    if (quietGuards.empty() || m.value.kind != TERM_INTEGER) return false;
+    if (quietGuards.empty() || m.value.kind != TERM_INTEGER ||
+        (syncedTrue[size_t(g)] == 0) != (trueElements[size_t(g)] == 0))
+        return false;
     const int64_t v = integerValue(m.value);
-    const auto [lower, upper] = quietGuards[size_t(g)];
+    const QUIET& q = quietGuards[size_t(g)];
     switch (aggregateFunction(g).kind) {
-    case AGG_MAX: return v < lower && v <= upper;
-    case AGG_MIN: return v >= lower && v > upper;
+    case AGG_MAX:
+        return v <= q.bound && (v < q.reach || std::min(syncedKnown[size_t(g)], knownExtreme(g)) >= q.settle);
+    case AGG_MIN:
+        return v >= q.bound && (v > q.reach || std::max(syncedKnown[size_t(g)], knownExtreme(g)) <= q.settle);
     default: return false;
     }
+}
+
+int64_t MODELGENERATOR::knownExtreme(int32_t g) const {
+    // The true maximum is the least value a #max can take, the true minimum
+    // the greatest a #min can.
+    const AGGREGATEFUNCTION& f = aggregateFunction(g);
+    return f.kind == AGG_MAX ? f.lower : f.upper;
 }
 
 void MODELGENERATOR::pendChange(int32_t atom) {
@@ -756,6 +766,8 @@ void MODELGENERATOR::syncLookaheadCache(const INTERPRETATION& I) {
         syncedValue = I.values;
         syncedSupport = supportCount;
         syncedTrue = trueElements;
+        syncedKnown.assign(quietGuards.size(), 0);
+        for (size_t g = 0; g < quietGuards.size(); ++g) syncedKnown[g] = knownExtreme(int32_t(g));
         for (size_t j = 0; j < apartClass.size(); ++j) apartClass[j] = apartClassOf(int32_t(j));
     }
     for (; atomLogSynced < I.atomLog.size(); ++atomLogSynced)
@@ -783,7 +795,10 @@ void MODELGENERATOR::syncLookaheadCache(const INTERPRETATION& I) {
         neighbourhoodChanged(x);
     }
     pendingChanges.clear();
-    for (int32_t g : extremesChanged) syncedTrue[size_t(g)] = trueElements[size_t(g)];
+    for (int32_t g : extremesChanged) {
+        syncedTrue[size_t(g)] = trueElements[size_t(g)];
+        syncedKnown[size_t(g)] = knownExtreme(g);
+    }
     extremesChanged.clear();
     if (!changedCounts.empty()) retestCountWatchers(I);
     if (!changedApart.empty()) retestApartWatchers();

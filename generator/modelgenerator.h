@@ -692,19 +692,25 @@ public:
     std::vector<uint32_t> ruleSeen, constraintSeen;  // per rule, constraint: last sync that walked it
     std::vector<uint32_t> weakSeen;                  // per weak constraint, likewise
     std::vector<uint32_t> aggregateSeen;             // per aggregate index, likewise
-    // A #max element below every guard of its aggregate's atoms (a #min
-    // element above every guard) moves neither bound across a guard: a
-    // change of it changes no test but the false aggregate atom's question
-    // whether some element is true. Where the answer changed, a propagation
-    // that made the atom false would act otherwise, so the records that
-    // assigned an aggregate atom go; the others read the answer only where
-    // the atom was false already, and then whatever it made the search do
-    // changed elements between the guards, which drops them. quietGuards:
-    // per aggregate, for #max the least lower and least upper guard, for
-    // #min the greatest of each; syncedTrue: trueElements at the last sync.
-    std::vector<std::pair<int64_t, int64_t>> quietGuards;
+    // A #max element below every guard of its aggregate's atoms, or below
+    // every upper guard while the greatest true element reaches every lower
+    // guard (a #min element the other way round), moves no bound across a
+    // guard: a change of it changes no test but the false aggregate atom's
+    // question whether some element is true, which every propagation that
+    // assigned an element reads. While the answer at the last sync and now
+    // agree, such a change is no change of the aggregate's state.
+    // QUIET, per aggregate (for #min mirrored): elements below reach are
+    // quiet, those up to bound while the true maximum is at least settle at
+    // both syncs; syncedTrue, syncedKnown: trueElements and the true
+    // maximum (#min: minimum) at the last sync.
+    struct QUIET {
+        int64_t reach, bound, settle;
+    };
+    std::vector<QUIET> quietGuards;
     std::vector<int32_t> syncedTrue, extremesChanged;
+    std::vector<int64_t> syncedKnown;
     bool quietElement(const AGGREGATEMEMBERSHIP& m) const;
+    int64_t knownExtreme(int32_t aggregate) const;
     // A #count, or a #sum of values at least 0, of more than COUNTAPART
     // elements is not a neighbourhood (a change of any of its atoms would
     // drop every record that changed its value): such a record keeps how far

@@ -117,8 +117,12 @@ std::string randomAggregates(RANDOM& r) {
         const uint32_t lo = wide ? 0 : r.below(n), hi = wide ? 2 * n : lo + r.below(4);
         const char* f = functions[r.below(7)];
         std::ostringstream aggregate;
+        const uint32_t bound = 1 + r.below(f[1] == 'm' || wide ? n : 4);
+        const char* guard = guards[r.below(5)];
+        // Now and then a lower guard besides an upper one.
+        if (guard[0] == '<' && r.below(3) == 0) aggregate << r.below(bound + 1) << " <= ";
         aggregate << f << "{X: " << (r.below(2) ? "p" : "q") << "(X), X >= " << lo << ", X <= " << hi << "} "
-                  << guards[r.below(5)] << " " << 1 + r.below(f[1] == 'm' || wide ? n : 4);
+                  << guard << " " << bound;
         const std::string atom = std::string(r.below(2) ? "p(" : "q(") + std::to_string(r.below(n)) + ")";
         switch (r.below(3)) {
         case 0: text << ":- " << aggregate.str() << ".\n"; break;
