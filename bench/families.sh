@@ -157,6 +157,7 @@ n=$(size 200000); run chain-reach "$n" first gen_chain_reach "$n"
 n=$(size 100000); run choices "$n" first gen_choices "$n"
 EXTRA=-OH-; run choices-OH- "$n" first gen_choices "$n"; EXTRA=
 n=$(size 100000); run weighted-choices "$n" optimum gen_weighted_choices "$n"
+n=$(size 4000); run max-bound "$n" first gen_max_bound "$n"
 n=$(size 10000); run colouring "$n" first gen_colouring "$n"
 n=$(size 200); run hamiltonian "$n" first gen_hamiltonian "$n"
 n=$(size 50); run queens "$n" first gen_queens "$n"

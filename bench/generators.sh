@@ -41,6 +41,15 @@ gen_weighted_choices() {
     }'
 }
 
+# n independent choices under one #max bound that only the last element
+# reaches: every choice changes the aggregate every lookahead reads.
+gen_max_bound() {
+    awk -v n="$1" 'BEGIN {
+        for (i = 1; i <= n; i++) printf "a(%d) v b(%d).\n", i, i
+        printf "ok :- #max{X: a(X)} >= %d.\n", n
+    }'
+}
+
 # 3-colouring of a random graph of n nodes and about 2n edges.
 gen_colouring() {
     awk -v n="$1" -v m="${2:-$(($1 * 2))}" -v seed="${3:-3}" 'BEGIN {
