@@ -27,6 +27,7 @@ struct REASONWALK {
     void raisePrefix(int32_t l) { g.failPrefix = std::max(g.failPrefix, l); }
     void addSet(int32_t id) {
         const LEVELSET& s = g.levelSets[id];
+        if (s.searched) g.failSearched = true;
         raisePrefix(s.prefix);
         for (uint32_t i = s.begin; i < s.end; ++i) addLevel(g.levelSetLevels[i]);
     }
@@ -203,6 +204,7 @@ void MODELGENERATOR::collectConflictLevels(const INTERPRETATION& I) {
     }
     failPrefix = 1;
     failLevels.clear();
+    failSearched = false;
     if (++atomStamp == 0) {
         std::fill(atomSeen.begin(), atomSeen.end(), 0);
         for (UNFOUNDEDRECORD& u : unfoundedRecords) u.walked = 0;
@@ -232,6 +234,7 @@ void MODELGENERATOR::collectConflictLevels(const INTERPRETATION& I) {
         // depending on every level).
         if (I.values[x] == TV_TRUE) walk.expand(upgradeReasonOf[x], -1, NO_LIMIT);
     }
+    failLearnable = true;
 }
 
 void MODELGENERATOR::collectUnfoundedSetLevels(const INTERPRETATION& I) {
@@ -315,13 +318,14 @@ int32_t MODELGENERATOR::keepFailLevels(int32_t top) {
     const uint32_t begin = uint32_t(levelSetLevels.size());
     for (int32_t l : failLevels)
         if (l > prefix && l < top) levelSetLevels.push_back(l);
-    levelSets.push_back(LEVELSET{prefix, begin, uint32_t(levelSetLevels.size())});
+    levelSets.push_back(LEVELSET{prefix, begin, uint32_t(levelSetLevels.size()), failSearched});
     return int32_t(levelSets.size() - 1);
 }
 
 int32_t MODELGENERATOR::lookaheadFailureSet(const INTERPRETATION& I) {
     if (!backjumpingOn) return -1;
     collectConflictLevels(I);
+    failLearnable = false;  // the lookahead's own literal is not among the levels
     return keepFailLevels(level);
 }
 

@@ -266,6 +266,7 @@ bool MODELGENERATOR::startRun(INTERPRETATION& I, bool forSearch) {
     checkAtomList.clear();
     startCheckRun();
     startReasons();
+    startNogoods();
     initTimer.start();
     initDataStructures(I);
     initTimer.stop();
@@ -300,6 +301,7 @@ void MODELGENERATOR::leaveLevel(INTERPRETATION& I, const LEVELMARK& mark) {
     if (gusActive) unparkUndoneAtoms(I);
     if (!extremeMemberships.items.empty()) uncountUndoneTrueElements(I);
     I.undoToMarkers();
+    nogoodScanned = std::min(nogoodScanned, I.atomLog.size());
     if (!decidedTrail.empty()) undoDecidedSuffixes();
     counterTrail.undoTo(level);
     supportTrail.undoTo(level);

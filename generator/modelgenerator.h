@@ -281,9 +281,13 @@ struct REASON {
 
 // A set of choice levels: every level from 2 to prefix, and the levels at
 // [begin, end) of levelSetLevels. Level 1 has no choice and is never listed.
+// searched: the set rests on a branch that was searched to its end (an
+// answer set found or a candidate set aside) rather than on a conflict: it
+// holds for this search, but not wherever its choices meet again.
 struct LEVELSET {
     int32_t prefix;
     uint32_t begin, end;
+    bool searched;
 };
 
 // An unfounded set of the unfounded-set step, kept as a reason: its atoms
@@ -586,6 +590,8 @@ public:
     void failAll() {
         failPrefix = level;
         failLevels.clear();
+        failLearnable = false;
+        failSearched = false;
     }
     // The highest level the last failure depends on (1 or less: none).
     int32_t failTop() const;
@@ -599,6 +605,37 @@ public:
     // gusUnfounded of component c, about to be falsified, kept as a record:
     // the reason of its atoms (unknown when reasons are not noted).
     REASON keepUnfoundedSet(int32_t c, const INTERPRETATION& interpretation);
+
+    // ---- Nogoods (nogoods.cpp) ----
+    // A failure whose levels a walk found holds for every interpretation
+    // with the choices of those levels: no answer set lies below them. It is
+    // kept as a nogood of those choices (atom and value), and a branch whose
+    // interpretation holds every literal of one is failed at once instead of
+    // searched again. Nogoods take no part in propagation or lookahead, so
+    // the heuristic sees what it saw without them and answer sets come in
+    // the same order; only subtrees without answer sets are skipped. Each
+    // nogood watches two literals (the latest choices first), found true
+    // through the atomLog entries made since the last test.
+    struct NOGOODLITERAL {
+        int32_t atom, value;
+    };
+    std::vector<NOGOODLITERAL> levelChoices;  // per level: the choice that opened it
+    std::vector<NOGOODLITERAL> nogoodLiterals;
+    std::vector<uint32_t> nogoodStarts;               // nogood k: literals [starts[k], starts[k + 1])
+    std::vector<std::vector<uint32_t>> nogoodWatches;  // per atom: nogoods watching it
+    size_t nogoodScanned = 0;                         // atomLog entries tested
+    bool failLearnable = false;                       // failPrefix, failLevels come from a walk
+    bool failSearched = false;                        // they rest on a searched branch (see LEVELSET)
+    std::vector<int32_t> nogoodScratch;
+    uint64_t nogoodsLearned = 0, nogoodPrunes = 0;  // work counters
+    bool learnNogoods = true;                       // off: backjumping alone (tests compare)
+    // Starts a run with no nogoods.
+    void startNogoods();
+    // The last failure as a nogood, when a walk found its levels.
+    void learnFailure();
+    // Whether the interpretation holds a nogood; its literals then are the
+    // conflict (collected as conflictSeeds).
+    bool nogoodViolated(const INTERPRETATION& interpretation);
     int32_t ruleIndex(const GROUNDRULE& r) const { return int32_t(&r - groundRules->data()); }
     int32_t constraintIndex(const GROUNDCONSTRAINT& c) const { return int32_t(&c - groundConstraints->data()); }
 

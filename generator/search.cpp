@@ -246,10 +246,14 @@ int32_t MODELGENERATOR::chooseOnLevel(SEARCHFRAME& f, INTERPRETATION& I) {
         checkCandidate(I);
         // A rejection by an unfounded set rests on the literals that keep
         // it unfounded; an answer set or another rejection on every level.
-        if (backjumpingOn && searchState == SEARCH_SUBTREE_REJECTED && unfoundedSetFound)
+        if (backjumpingOn && searchState == SEARCH_SUBTREE_REJECTED && unfoundedSetFound) {
             collectUnfoundedSetLevels(I);
-        else
+        } else {
+            // An answer set, or a candidate set aside: the complements that
+            // rest on this branch hold only for the rest of this search.
             failAll();
+            failSearched = true;
+        }
         return LEVEL_ENDED;
     }
 
@@ -273,8 +277,18 @@ int32_t MODELGENERATOR::chooseOnLevel(SEARCHFRAME& f, INTERPRETATION& I) {
     f.mark = enterLevel(I);
     const bool atomTrue = (f.literal.negated == 0) == (f.sign == 1);
     assignChoice(f.literal.atom, atomTrue ? (f.literal.negated ? TV_MUSTBETRUE : TV_ASSUMED) : TV_FALSE, I);
+    if (backjumpingOn) {
+        if (levelChoices.size() <= size_t(level)) levelChoices.resize(size_t(level) + 1, NOGOODLITERAL{-1, 0});
+        levelChoices[size_t(level)] = NOGOODLITERAL{f.literal.atom, I.values[f.literal.atom]};
+    }
     if (!propagateEvents(I)) {
         ++inconsistentChoices;
+        collectConflictLevels(I);
+        leaveLevel(I, f.mark);
+        return BRANCH_FAILED;
+    }
+    // A branch that holds a nogood has no answer set below it.
+    if (backjumpingOn && nogoodViolated(I)) {
         collectConflictLevels(I);
         leaveLevel(I, f.mark);
         return BRANCH_FAILED;
@@ -331,7 +345,7 @@ bool MODELGENERATOR::continueLevel(SEARCHFRAME& f, INTERPRETATION& I) {
         else
             setMustBeTrue(a, I, why);
     }
-    if (!propagateEvents(I)) {
+    if (!propagateEvents(I) || (backjumpingOn && nogoodViolated(I))) {
         collectConflictLevels(I);
         return false;
     }
@@ -372,6 +386,7 @@ void MODELGENERATOR::searchLevel(INTERPRETATION& I) {
             if (openLevel(stack.back(), I)) continue;
             popFrame();  // the new level ended at once
         } else if (step == BRANCH_FAILED) {
+            learnFailure();
             // A conflict that does not rest on the choice ends its level too.
             if (!(backjumpingOn && failTop() <= stack.back().L) && continueLevel(stack.back(), I)) continue;
             popFrame();
@@ -382,6 +397,7 @@ void MODELGENERATOR::searchLevel(INTERPRETATION& I) {
         for (;;) {
             // A stopped search leaves everything for the run's end to unwind.
             if (stack.empty() || searchState == SEARCH_STOPPED) return;
+            learnFailure();
             // The levels above the highest one the failure rests on keep
             // it whatever they choose next: they are left untried.
             if (backjumpingOn) {

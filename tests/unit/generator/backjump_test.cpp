@@ -2,7 +2,8 @@
 // programs the search reports the same answer sets in the same order with
 // and without it (with and without heuristics), and it does skip levels; on
 // a program whose conflicts do not rest on the latest choices it saves
-// choice points.
+// choice points. Nogoods learned from its conflicts keep the answer sets and
+// their order too, and spare the search refutations it made before.
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -90,8 +91,28 @@ std::string recursiveProgram(RANDOM& r) {
     return text.str();
 }
 
+// 2QBF "exists x forall y" by saturation, n variables of each kind: each of
+// clauses rules derives w from one x and three y literals of random signs,
+// and w must hold: the model checker rejects every candidate whose x leave
+// some y that derives no w.
+std::string saturatedQbf(int n, int clauses, uint64_t seed) {
+    RANDOM r{seed};
+    std::ostringstream text;
+    for (int i = 1; i <= n; ++i)
+        text << "x" << i << " v nx" << i << ".\ny" << i << " v ny" << i << ".\ny" << i << " :- w.\nny" << i
+             << " :- w.\n";
+    for (int k = 0; k < clauses; ++k) {
+        text << "w :- " << (r.below(2) ? "x" : "nx") << 1 + r.below(n);
+        for (int l = 0; l < 3; ++l) text << ", " << (r.below(2) ? "y" : "ny") << 1 + r.below(n);
+        text << ".\n";
+    }
+    text << ":- not w.\n";
+    return text.str();
+}
+
 std::vector<std::string> reported;  // answer sets in order, atoms by index
 bool unfoundedReasons = true;       // the generator's unfoundedReasons in searchAll
+bool learnNogoods = true;           // the generator's learnNogoods in searchAll
 
 bool recordAnswerSet(MODELGENERATOR*, const ATOMSET&, const INTERPRETATION* model) {
     std::string s;
@@ -107,6 +128,7 @@ struct OUTCOME {
     uint64_t levelsSkipped = 0;
     uint32_t inconsistentLookaheads = 0;
     uint64_t failureDigest = 0;  // the level sets of the failed lookaheads
+    uint64_t nogoodPrunes = 0;   // branches failed by a nogood
 };
 
 // Every answer set of the ground program, with model checking and (unless
@@ -123,9 +145,11 @@ OUTCOME searchAll(bool backjumping, bool heuristics, uint8_t reasons = MODELGENE
     g.settings.backjumping = backjumping;
     g.lookaheadReasons = reasons;
     g.unfoundedReasons = unfoundedReasons;
+    g.learnNogoods = learnNogoods;
     reported.clear();
     g.computeAnswerSets();
-    return OUTCOME{reported, g.choicePoints, g.levelsSkipped, g.inconsistentLookaheads, g.lookaheadFailureDigest};
+    return OUTCOME{reported,         g.choicePoints,          g.levelsSkipped, g.inconsistentLookaheads,
+                   g.lookaheadFailureDigest, g.nogoodPrunes};
 }
 
 // Runs compare on random programs, each in a child after grounding it (a
@@ -321,19 +345,7 @@ TEST(Backjumping, IrrelevantLevelsAreSkipped) {
 // sets with fewer choice points.
 TEST(Backjumping, ModelCheckRejectionsSkipLevels) {
     const CHILDRUN run = runCaptured([] {
-        RANDOM r{1};
-        std::ostringstream text;
-        const int n = 12;
-        for (int i = 1; i <= n; ++i)
-            text << "x" << i << " v nx" << i << ".\ny" << i << " v ny" << i << ".\ny" << i << " :- w.\nny" << i
-                 << " :- w.\n";
-        for (int k = 0; k < 70; ++k) {
-            text << "w :- " << (r.below(2) ? "x" : "nx") << 1 + r.below(n);
-            for (int l = 0; l < 3; ++l) text << ", " << (r.below(2) ? "y" : "ny") << 1 + r.below(n);
-            text << ".\n";
-        }
-        text << ":- not w.\n";
-        groundProgram(text.str(), true);
+        groundProgram(saturatedQbf(12, 70, 1), true);
         for (bool heuristics : {true, false}) {
             const OUTCOME on = searchAll(true, heuristics), off = searchAll(false, heuristics);
             std::printf("%d %zu %u %u\n", int(on.answerSets == off.answerSets), on.answerSets.size(),
@@ -351,6 +363,66 @@ TEST(Backjumping, ModelCheckRejectionsSkipLevels) {
         EXPECT_EQ(same, 1) << run.out;
         EXPECT_LT(on, off) << run.out;
     }
+}
+
+// A branch that holds a nogood learned from an earlier failure fails at
+// once: on random programs (with and without positive cycles, with and
+// without heuristics) the same answer sets in the same order as without
+// nogoods and without backjumping, and nogoods do fail branches.
+TEST(Nogoods, SameAnswerSetsInTheSameOrderOnRandomPrograms) {
+    unsigned long long prunes = 0;
+    for (auto write : {randomProgram, recursiveProgram})
+        prunes += sumOverRandomPrograms(
+            randomProgramCount(300, 100), 40503ULL, 11,
+            [] {
+                uint64_t pruned = 0;
+                for (bool heuristics : {true, false}) {
+                    learnNogoods = true;
+                    const OUTCOME learned = searchAll(true, heuristics);
+                    learnNogoods = false;
+                    const OUTCOME jumps = searchAll(true, heuristics);
+                    learnNogoods = true;
+                    const OUTCOME chronological = searchAll(false, heuristics);
+                    if (learned.answerSets != chronological.answerSets || jumps.answerSets != chronological.answerSets)
+                        std::printf("heuristics %d: %zu answer sets with nogoods, %zu with backjumping alone, %zu "
+                                    "chronologically\n",
+                                    int(heuristics), learned.answerSets.size(), jumps.answerSets.size(),
+                                    chronological.answerSets.size());
+                    if (jumps.nogoodPrunes != 0 || chronological.nogoodPrunes != 0)
+                        std::printf("nogoods failed branches while not learned\n");
+                    pruned += learned.nogoodPrunes;
+                }
+                return (unsigned long long)pruned;
+            },
+            write);
+    EXPECT_GT(prunes, 0u);
+}
+
+// 2QBF by saturation, false: the model checker refutes every candidate, and
+// the same refutation meets other paths again. Nogoods fail those paths at
+// once: the same (no) answer sets with fewer choice points than
+// backjumping alone.
+TEST(Nogoods, RefutedCandidatesAreNotSearchedAgain) {
+    const CHILDRUN run = runCaptured([] {
+        groundProgram(saturatedQbf(24, 120, 7), true);
+        learnNogoods = true;
+        const OUTCOME learned = searchAll(true, true);
+        learnNogoods = false;
+        const OUTCOME jumps = searchAll(true, true);
+        std::printf("%d %zu %u %u %llu\n", int(learned.answerSets == jumps.answerSets), learned.answerSets.size(),
+                    learned.choicePoints, jumps.choicePoints, (unsigned long long)learned.nogoodPrunes);
+        std::fflush(stdout);
+    });
+    ASSERT_EQ(run.status, 0) << run.err;
+    int same = 0;
+    size_t answerSets = 0;
+    unsigned learned = 0, jumps = 0;
+    unsigned long long prunes = 0;
+    ASSERT_EQ(std::sscanf(run.out.c_str(), "%d %zu %u %u %llu", &same, &answerSets, &learned, &jumps, &prunes), 5)
+        << run.out;
+    EXPECT_EQ(same, 1) << run.out;
+    EXPECT_GT(prunes, 0u) << run.out;
+    EXPECT_LT(learned, jumps) << run.out;
 }
 
 }  // namespace veltra
