@@ -21,7 +21,7 @@ void MODELGENERATOR::startNogoods() {
     levelChoices.clear();
     nogoodLiterals.clear();
     nogoodStarts.assign(1, 0);
-    nogoodWatches.assign(groundAtomCount, {});
+    nogoodWatches.clear();  // sized by the first nogood: most runs learn none
     nogoodScanned = 0;
     failLearnable = false;
     nogoodsLearned = nogoodPrunes = 0;
@@ -46,6 +46,7 @@ void MODELGENERATOR::learnFailure() {
         nogoodLiterals.clear();
         nogoodStarts.assign(1, 0);
     }
+    if (nogoodWatches.empty()) nogoodWatches.resize(groundAtomCount);
     const uint32_t k = uint32_t(nogoodStarts.size() - 1);
     for (int32_t l : levels) nogoodLiterals.push_back(levelChoices[size_t(l)]);
     nogoodStarts.push_back(uint32_t(nogoodLiterals.size()));
