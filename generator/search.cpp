@@ -281,14 +281,10 @@ int32_t MODELGENERATOR::chooseOnLevel(SEARCHFRAME& f, INTERPRETATION& I) {
         if (levelChoices.size() <= size_t(level)) levelChoices.resize(size_t(level) + 1, NOGOODLITERAL{-1, 0});
         levelChoices[size_t(level)] = NOGOODLITERAL{f.literal.atom, I.values[f.literal.atom]};
     }
-    if (!propagateEvents(I)) {
-        ++inconsistentChoices;
-        collectConflictLevels(I);
-        leaveLevel(I, f.mark);
-        return BRANCH_FAILED;
-    }
-    // A branch that holds a nogood has no answer set below it.
-    if (backjumpingOn && nogoodViolated(I)) {
+    // A branch that holds a nogood has no answer set below it either.
+    const bool consistent = propagateEvents(I);
+    if (!consistent) ++inconsistentChoices;
+    if (!consistent || (backjumpingOn && nogoodViolated(I))) {
         collectConflictLevels(I);
         leaveLevel(I, f.mark);
         return BRANCH_FAILED;
