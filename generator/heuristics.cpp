@@ -632,6 +632,103 @@ void rankingKey(const HEURISTICINFO& record, const HEURISTICINFO* complement, co
     }
 }
 
+namespace {
+
+// Criterion c's number for counters o and q under kinds 0 to 4 (as
+// rankingKey forms it).
+WIDEINT plainCriterionValue(uint32_t c, int32_t kind, const WIDEINT* o, const WIDEINT* q, bool combine) {
+    WIDEINT m[COUNTERS];
+    return criterionValue(c, kind, o, q, combine, [&]() -> const WIDEINT* {
+        for (int j = 0; j < COUNTERS; ++j) m[j] = combinedCounter(kind, o[j], q[j]);
+        return m;
+    });
+}
+
+}  // namespace
+
+bool planPackedKey(const std::vector<int32_t>& criteria, const std::vector<int32_t>& combineKinds, bool combine,
+                   bool headCycles, PACKEDKEY& plan) {
+    plan = PACKEDKEY();
+    plan.combine = combine;
+    if (!keyedCriteria(criteria, HEURISTICINFO())) return false;
+    for (size_t i = 0; i < criteria.size(); ++i) {
+        bool reversed;
+        const uint32_t c = uint32_t(criteria[i]);
+        const uint32_t base = baseOf(c, reversed);
+        const int32_t kind = i < combineKinds.size() ? combineKinds[i] : 0;
+        if (combine && kind != 0 && kind != 4) return false;
+        PACKEDKEY::COLUMN column;
+        column.criterion = int32_t(c);
+        column.kind = kind;
+        if (base == 13 || base == 37) {
+            // 37 is 0 while no rule or atom lies in a head cycle.
+            if (base == 37 && !headCycles) continue;
+            plan.columns.push_back(column);
+            continue;
+        }
+        // Every other criterion is linear in the counters: its coefficients
+        // are its numbers for the unit records.
+        column.linear = true;
+        column.firstTerm = uint32_t(plan.terms.size());
+        for (int j = 0; j < 2 * COUNTERS; ++j) {
+            const int counter = j % COUNTERS;
+            if (!headCycles && (counter == HEAD_CYCLE_RULES || counter == MADE_TRUE_IN_HEAD_CYCLES)) continue;
+            if (j >= COUNTERS && !combine) break;
+            WIDEINT unit[COUNTERS] = {}, none[COUNTERS] = {};
+            unit[counter] = 1;
+            const WIDEINT factor = j < COUNTERS ? plainCriterionValue(c, kind, unit, none, combine)
+                                                : plainCriterionValue(c, kind, none, unit, combine);
+            if (factor != 0) plan.terms.push_back(PACKEDKEY::TERM{j, int32_t(factor)});
+        }
+        column.endTerm = uint32_t(plan.terms.size());
+        if (column.endTerm != column.firstTerm) plan.columns.push_back(column);
+    }
+    return true;
+}
+
+void packedKey(const PACKEDKEY& plan, const HEURISTICINFO& record, const HEURISTICINFO* complement, __int128* key) {
+    int32_t counts[2 * COUNTERS] = {};
+    int32_t* o = counts;
+    int32_t* q = counts + COUNTERS;
+    auto counters = [](const HEURISTICINFO& x, int32_t* c) {
+        const int32_t v[COUNTERS] = {x.madeTrue, x.madeTrueSupport2, x.madeTrueSupport3, x.madeMustBeTrue,
+                                     x.madeMustBeTrueSupport2, x.madeMustBeTrueSupport3, x.itemsSatisfied,
+                                     x.itemsSatisfiedClosed, x.itemsClosed, x.atomsDecided,
+                                     x.headCycleRulesSupported, x.madeTrueInHeadCycles};
+        for (int i = 0; i < COUNTERS; ++i) c[i] = v[i];
+    };
+    counters(record, o);
+    if (complement) counters(*complement, q);
+    // Linear forms of 32-bit counters with small coefficients, and the
+    // ratio of criterion 37, stay far inside 64 bits.
+    auto value = [&](const PACKEDKEY::COLUMN& column) -> int64_t {
+        if (column.linear) {
+            int64_t v = 0;
+            for (uint32_t t = column.firstTerm; t != column.endTerm; ++t)
+                v += int64_t(plan.terms[t].factor) * counts[plan.terms[t].counter];
+            return v;
+        }
+        WIDEINT wo[COUNTERS], wq[COUNTERS];
+        for (int j = 0; j < COUNTERS; ++j) {
+            wo[j] = o[j];
+            wq[j] = q[j];
+        }
+        return int64_t(plainCriterionValue(uint32_t(column.criterion), column.kind, wo, wq, plan.combine));
+    };
+    const size_t n = plan.columns.size();
+    if (n == 0) {
+        key[0] = 0;
+        return;
+    }
+    // The low half biased so that its unsigned order is the signed one.
+    const WIDEINT half = WIDEINT(1) << 64;
+    for (size_t i = 0; i < n; i += 2) {
+        const int64_t high = value(plan.columns[i]);
+        const int64_t low = i + 1 < n ? value(plan.columns[i + 1]) : 0;
+        key[i / 2] = WIDEINT(high) * half + WIDEINT(uint64_t(low) ^ (uint64_t(1) << 63));
+    }
+}
+
 void considerCandidate(PTCANDIDATES& list, int32_t atom, bool negative, const HEURISTICINFO& record,
                        const HEURISTICINFO* complement, const std::vector<int32_t>& criteria,
                        const std::vector<int32_t>& combineKinds, bool combine) {

@@ -90,6 +90,35 @@ void rankingKey(const HEURISTICINFO& record, const HEURISTICINFO* complement, co
                 const std::vector<int32_t>& combineKinds, bool combine, __int128* key, const uint64_t* base,
                 uint32_t costSlots);
 
+// The ranking key of kept entries in few words, for lists whose criteria,
+// with their kinds, each give a number of at most 64 bits from the counters
+// of an entry's two records: a linear form of them under kinds 0 and 4 (of
+// the own record alone without combination), or criterion 13 or 37.
+// Criteria that give 0 for every record of the program are left out; two
+// numbers share a word, the first in its high half, so that words compare
+// lexicographically as the numbers do. Records carry no costs.
+struct PACKEDKEY {
+    struct TERM {
+        int32_t counter;  // 0 to 11 the own record's, 12 to 23 the complement's
+        int32_t factor;
+    };
+    struct COLUMN {
+        int32_t criterion = 0, kind = 0;
+        bool linear = false;
+        uint32_t firstTerm = 0, endTerm = 0;  // the linear form's nonzero terms
+    };
+    std::vector<COLUMN> columns;
+    std::vector<TERM> terms;
+    bool combine = false;
+    size_t words() const { return columns.empty() ? 1 : (columns.size() + 1) / 2; }
+};
+// False when the list does not pack (rankingKey's numbers apply).
+// headCycles: whether the program has rules or atoms in cyclic disjunctive
+// components; without them the head-cycle counters stay 0.
+bool planPackedKey(const std::vector<int32_t>& criteria, const std::vector<int32_t>& combineKinds, bool combine,
+                   bool headCycles, PACKEDKEY& plan);
+void packedKey(const PACKEDKEY& plan, const HEURISTICINFO& record, const HEURISTICINFO* complement, __int128* key);
+
 // Copies the counters and costs of src into dst; no allocation once dst has
 // its cost vectors.
 void copyRecord(HEURISTICINFO& dst, const HEURISTICINFO& src);

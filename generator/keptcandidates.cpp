@@ -183,8 +183,7 @@ void MODELGENERATOR::keepEntry(int32_t unit, int sub, int32_t atom, bool negativ
         // The unit's entry of last time at the same position: it moves in
         // the heap only when its key changed.
         k.scratchKey.resize(n);
-        rankingKey(record, complement, heuristicCriteria, combineKinds, settings.complementPT, k.scratchKey.data(),
-                   k.passBase.data(), costSlotCount);
+        keptKey(record, complement, k.scratchKey.data());
         keepEntryCosts(id, record, complement);
         KEPTENTRY& e = k.entries[size_t(id)];
         e.atom = atom;
@@ -220,11 +219,18 @@ void MODELGENERATOR::keepEntry(int32_t unit, int sub, int32_t atom, bool negativ
     const uint32_t at = uint32_t(k.heap.size());
     k.heap.push_back(KEPTSLOT{e.position, id});
     k.heapKeys.resize(k.heap.size() * n);
-    rankingKey(record, complement, heuristicCriteria, combineKinds, settings.complementPT,
-               k.heapKeys.data() + size_t(at) * n, k.passBase.data(), costSlotCount);
+    keptKey(record, complement, k.heapKeys.data() + size_t(at) * n);
     slot = id;
     k.heapIndex[size_t(id)] = at;
     siftKeptEntry(at);
+}
+
+void MODELGENERATOR::keptKey(const HEURISTICINFO& record, const HEURISTICINFO* complement, __int128* key) const {
+    if (keyPacked)
+        packedKey(*keyPlan, record, complement, key);
+    else
+        rankingKey(record, complement, heuristicCriteria, combineKinds, settings.complementPT, key,
+                   kept.passBase.data(), costSlotCount);
 }
 
 void MODELGENERATOR::keepEntryCosts(int32_t id, const HEURISTICINFO& record, const HEURISTICINFO* complement) {

@@ -454,7 +454,16 @@ void MODELGENERATOR::startLookaheadCache() {
     // The record layout lasts the run: a pass of kept units that runs on
     // after the reuse stopped ranks as it began.
     costSlotCount = lookaheadCacheOn && costs ? uint32_t(currentInfo.resultingCost->size()) : 0;
-    keptKeyWidth = rankingKeyWidth(heuristicCriteria, costSlotCount);
+    // Without costs the key packs where every criterion allows it; the
+    // head-cycle counters stay 0 without rules in cyclic disjunctive
+    // components.
+    bool headCycles = false;
+    for (const GROUNDRULE& r : *groundRules) headCycles = headCycles || r.notHeadCycle == 0;
+    for (int32_t a = 0; a < groundAtomCount && !headCycles; ++a) headCycles = inHeadCycleComponent(a);
+    if (!keyPlan) keyPlan = std::make_unique<PACKEDKEY>();
+    keyPacked = costSlotCount == 0 &&
+                planPackedKey(heuristicCriteria, combineKinds, settings.complementPT, headCycles, *keyPlan);
+    keptKeyWidth = keyPacked ? keyPlan->words() : rankingKeyWidth(heuristicCriteria, costSlotCount);
     if (!lookaheadCacheOn) return;
     slotCosts.assign(size_t(3) * n * 2 * costSlotCount, 0);
     weakSeen.assign(groundWeakConstraints->size(), 0);

@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "checker/modelchecker.h"
+#include "generator/heuristics.h"
 #include "core/finish.h"
 #include "core/options.h"
 

@@ -189,6 +189,7 @@ class MODELGENERATOR;
 struct INVARIANTFINDING;
 struct PTCANDIDATE;
 struct PTCANDIDATES;
+struct PACKEDKEY;
 struct SEARCHFRAME;
 using MODELHOOK = bool (*)(MODELGENERATOR* generator, const ATOMSET& trueAtoms, const INTERPRETATION* model);
 
@@ -987,6 +988,11 @@ public:
     void siftKeptEntry(uint32_t index);
     void fillFromKeptEntries(PTCANDIDATES& list);
     size_t keptKeyWidth = 0;  // key numbers per entry
+    // The key of a kept entry: packed where the criteria allow it (keyPlan),
+    // else rankingKey's numbers.
+    bool keyPacked = false;
+    std::unique_ptr<PACKEDKEY> keyPlan;
+    void keptKey(const HEURISTICINFO& record, const HEURISTICINFO* complement, __int128* key) const;
     uint64_t boundChanges = 0;  // the optimisation bound tightened
     bool costRaisesKeptCost(const INTERPRETATION& interpretation);
     void keepEntryCosts(int32_t entry, const HEURISTICINFO& record, const HEURISTICINFO* complement);
@@ -1265,6 +1271,10 @@ public:
     bool onTrueSupported(int32_t atom, INTERPRETATION& interpretation);
     bool onTrueAssumed(int32_t atom, INTERPRETATION& interpretation);
     void queueComponentForGUS(int32_t component);
+    // The component of atom, when the step runs at all (no call otherwise).
+    void queueAtomForGUS(int32_t atom) {
+        if (gusActive) queueComponentForGUS(gdg->componentOfSlot(atom));
+    }
 
     // ---- Unfounded-set step (unfounded.cpp) ----
     // One step for component c: its unfounded undefined atoms become false
@@ -1369,6 +1379,7 @@ private:
     bool constraintTest(uint32_t* c, INTERPRETATION& interpretation);
     bool weakConstraintTest(int32_t weak, INTERPRETATION& interpretation);
     void satisfyConstraints(LISTVIEW<uint32_t> handles);
+    void satisfyManyConstraints(LISTVIEW<uint32_t> handles);
     void satisfyWeakConstraint(int32_t weak);
     bool supportStep(GROUNDRULE& rule, INTERPRETATION& interpretation);
     bool bodyUpdate(GROUNDRULE& rule, bool positive, int32_t event, INTERPRETATION& interpretation);

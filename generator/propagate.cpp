@@ -203,9 +203,13 @@ bool MODELGENERATOR::weakConstraintTest(int32_t weak, INTERPRETATION& I) {
 // learn); a short one costs less tested in a plain loop.
 inline void MODELGENERATOR::satisfyConstraints(LISTVIEW<uint32_t> handles) {
     if (handles.empty()) return;
+    if (handles.size() > 8) {
+        satisfyManyConstraints(handles);
+        return;
+    }
     int32_t newly = 0;
     counterTrail.openLevel(level);
-    auto mark = [&](uint32_t h) {
+    for (uint32_t h : handles) {
         uint32_t& word = constraintSatisfiedBits[satisfiedWord(h)];
         const uint32_t bit = satisfiedBit(h);
         if ((word & bit) == 0) {
@@ -213,12 +217,25 @@ inline void MODELGENERATOR::satisfyConstraints(LISTVIEW<uint32_t> handles) {
             word |= bit;
             ++newly;
         }
+    }
+    currentInfo.itemsSatisfied += newly;
+    currentInfo.itemsSatisfiedClosed += newly;
+}
+
+// The long lists apart, so that the short ones' calls keep a small frame.
+void MODELGENERATOR::satisfyManyConstraints(LISTVIEW<uint32_t> handles) {
+    int32_t newly = 0;
+    counterTrail.openLevel(level);
+    forUnsatisfiedConstraints(handles, [&](uint32_t h) {
+        uint32_t& word = constraintSatisfiedBits[satisfiedWord(h)];
+        const uint32_t bit = satisfiedBit(h);
+        if ((word & bit) == 0) {  // listed twice: marked once
+            counterTrail.pushOnTop(&word);
+            word |= bit;
+            ++newly;
+        }
         return true;
-    };
-    if (handles.size() <= 8)
-        for (uint32_t h : handles) mark(h);
-    else
-        forUnsatisfiedConstraints(handles, mark);
+    });
     currentInfo.itemsSatisfied += newly;
     currentInfo.itemsSatisfiedClosed += newly;
 }
@@ -299,7 +316,7 @@ bool MODELGENERATOR::furtherTrueHead(GROUNDRULE& rule, INTERPRETATION& I) {
     if (soleTrueHead(rule) == 0) return true;
     const int32_t h0 = headAtoms(rule)[soleTrueHead(rule) - 1];
     setSupport(h0, supportCount[h0] - 1);
-    queueComponentForGUS(gdg->componentOfSlot(h0));
+    queueAtomForGUS(h0);
     if (supportCount[h0] == 0) {
         noteConflict(REASON_SUPPORT, h0);
         return false;
@@ -387,6 +404,8 @@ bool MODELGENERATOR::onFalse(int32_t a, INTERPRETATION& I) {
         if (undefinedLiterals(r) < 2 && !propagateRule(r, I)) return false;
         if (openHead(r) == 0) ++currentInfo.itemsClosed;
     }
+    // Most atoms occur in no constraint negated: no call then.
+    if (eventList(run, EVENTS_NEGCONSTRAINT).empty() && negWeakOccurrences.items.empty()) return true;
     return shortenConstraints(a, false, I);
 }
 

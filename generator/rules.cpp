@@ -69,7 +69,7 @@ bool MODELGENERATOR::propagateRule(GROUNDRULE& r, INTERPRETATION& I) {
 bool MODELGENERATOR::loseSupport(int32_t h, INTERPRETATION& I) {
     setSupport(h, supportCount[h] - 1);
     const int32_t v = I.values[h];
-    if (v != TV_FALSE) queueComponentForGUS(gdg->componentOfSlot(h));
+    if (v != TV_FALSE) queueAtomForGUS(h);
     switch (supportCount[h]) {
     case 0:
         if (v == TV_UNDEFINED) setFalse(h, I, REASON{REASON_SUPPORT, h});
@@ -99,7 +99,7 @@ bool MODELGENERATOR::onRuleBodyFalse(GROUNDRULE& r, INTERPRETATION& I) {
         if (soleTrueHead(r) != 0) {
             const int32_t h = headAtoms(r)[soleTrueHead(r) - 1];
             setSupport(h, supportCount[h] - 1);
-            queueComponentForGUS(gdg->componentOfSlot(h));
+            queueAtomForGUS(h);
             if (supportCount[h] == 0) {  // a true atom lost its last support
                 noteConflict(REASON_SUPPORT, h);
                 return false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <random>
 
 #include "driver/options.h"
@@ -220,6 +221,76 @@ TEST(Heuristics, RankingKeysOrderAsTheCriteria) {
                         ASSERT_EQ(byKey, expected) << "round " << round;
                     }
                 }
+}
+
+TEST(Heuristics, PackedKeysOrderAsTheCriteriaLists) {
+    // Random lists of criteria that pack, under kinds 0 and 4 or without
+    // combining: packed keys compare as the list compares the entries,
+    // criterion by criterion. Counters from small (ties) to the ends of
+    // their range; without head cycles the head-cycle counters are 0, as
+    // in such a program, and criteria that read only them drop out.
+    std::mt19937 random(20261212);
+    const uint32_t bases[] = {0, 2, 4, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 21, 29, 30, 31, 33, 34, 37};
+    auto record = [&random](bool headCycles, int32_t range) {
+        std::uniform_int_distribution<int32_t> value(-range, range);
+        HEURISTICINFO x = info({});
+        int32_t* f[] = {&x.madeTrue, &x.madeTrueSupport2, &x.madeTrueSupport3, &x.madeMustBeTrue,
+                        &x.madeMustBeTrueSupport2, &x.madeMustBeTrueSupport3, &x.itemsSatisfied,
+                        &x.itemsSatisfiedClosed, &x.itemsClosed, &x.atomsDecided};
+        for (int32_t* c : f) *c = value(random);
+        if (headCycles) {
+            x.headCycleRulesSupported = std::abs(value(random) / 2);
+            x.madeTrueInHeadCycles = std::abs(value(random) / 2);
+        }
+        return x;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<int32_t> criteria, kinds;
+        const size_t length = 1 + random() % 4;
+        for (size_t i = 0; i < length; ++i) {
+            const uint32_t base = bases[random() % (sizeof bases / sizeof bases[0])];
+            criteria.push_back(int32_t(base + (random() % 3) * 1000));
+            kinds.push_back(random() % 2 == 0 ? 0 : 4);
+        }
+        const bool combine = random() % 3 != 0, headCycles = random() % 2 == 0;
+        const int32_t range = round % 3 == 0 ? 2 : round % 3 == 1 ? 1000 : std::numeric_limits<int32_t>::max();
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        PACKEDKEY plan;
+        ASSERT_TRUE(planPackedKey(criteria, kinds, combine, headCycles, plan));
+        for (int pair = 0; pair < 20; ++pair) {
+            PTCANDIDATE a, b;
+            a.literalInfo = record(headCycles, range);
+            b.literalInfo = record(headCycles, range);
+            if (combine) {
+                a.complementInfo = std::make_unique<HEURISTICINFO>(record(headCycles, range));
+                b.complementInfo = std::make_unique<HEURISTICINFO>(record(headCycles, range));
+            }
+            if (pair % 4 == 0) copyRecord(b.literalInfo, a.literalInfo);  // ties on one side
+            std::vector<__int128> ka(plan.words()), kb(plan.words());
+            packedKey(plan, a.literalInfo, a.complementInfo.get(), ka.data());
+            packedKey(plan, b.literalInfo, b.complementInfo.get(), kb.data());
+            int byKey = 0;
+            for (size_t i = 0; i < ka.size() && byKey == 0; ++i) byKey = ka[i] > kb[i] ? 1 : ka[i] < kb[i] ? -1 : 0;
+            int expected = 0;
+            for (size_t i = 0; i < criteria.size() && expected == 0; ++i) {
+                const int r = combine ? compareByCombinedCriterion(uint32_t(criteria[i]), kinds[i], a, b, criteria)
+                                      : compareByCriterion(uint32_t(criteria[i]), a.literalInfo, b.literalInfo);
+                expected = r > 0 ? 1 : r < 0 ? -1 : 0;
+            }
+            ASSERT_EQ(byKey, expected) << "pair " << pair;
+        }
+    }
+    // Lists that do not pack: criteria that compare pairs or never tie,
+    // kinds that multiply or pick a record.
+    PACKEDKEY plan;
+    for (int32_t c : {1, 3, 5, 12, 17})
+        EXPECT_FALSE(planPackedKey({0, c}, {0, 0}, true, false, plan)) << c;
+    for (int32_t kind : {1, 2, 3, 5, 6, 7, 8, 9}) EXPECT_FALSE(planPackedKey({0}, {kind}, true, false, plan)) << kind;
+    EXPECT_TRUE(planPackedKey({0}, {7}, false, false, plan));  // kinds count only when combining
+    // Without costs and head cycles, 7, 8 and 37 give 0 for every record.
+    ASSERT_TRUE(planPackedKey({7, 37, 8, 1037}, {0, 0, 0, 0}, true, false, plan));
+    EXPECT_TRUE(plan.columns.empty());
+    EXPECT_EQ(plan.words(), 1u);
 }
 
 TEST(Heuristics, RankingKeysWithCostsOrderAsTheCriteriaAtAnyBase) {
