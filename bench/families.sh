@@ -58,11 +58,26 @@ size() { awk -v n="$1" -v s="$SCALE" 'BEGIN { v = int(n * s + 0.5); print (v < 1
 # Measuring.
 
 # Runs "$@" under the time limit, stdout to $DIR/out; prints "seconds kilobytes
-# status" (the peak memory is the largest resident set of the process tree).
+# status" (wall time in milliseconds; the peak memory is the largest resident
+# set of the process tree). A run under a second is repeated until five have
+# run, and the median time of the five is printed (their largest peak): one
+# run that short is mostly the noise of a busy machine.
 measure() {
-    /usr/bin/time -f "%e %M" -o "$DIR/time" timeout "$LIMIT" "$@" >"$DIR/out" 2>"$DIR/err"
-    status=$?
-    printf '%s %s\n' "$(tail -n 1 "$DIR/time" | awk '{ print $1, $2 }')" "$status"
+    times= peak=0 runs=0
+    while :; do
+        start=$(date +%s%N)
+        /usr/bin/time -f "%M" -o "$DIR/time" timeout "$LIMIT" "$@" >"$DIR/out" 2>"$DIR/err"
+        status=$?
+        end=$(date +%s%N)
+        runs=$((runs + 1))
+        times="$times $(((end - start) / 1000000))"
+        kb=$(tail -n 1 "$DIR/time")
+        case $kb in *[!0-9]* | '') ;; *) [ "$kb" -gt "$peak" ] && peak=$kb ;; esac
+        case $status in 124 | 137) break ;; esac
+        [ $(((end - start) / 1000000)) -ge 1000 ] || [ "$runs" -ge 5 ] && break
+    done
+    median=$(printf '%s\n' $times | sort -n | awk '{ t[NR] = $1 } END { printf "%.3f", t[int((NR + 1) / 2)] / 1000 }')
+    printf '%s %s %s\n' "$median" "$peak" "$status"
 }
 
 # The kilobytes as megabytes with one decimal.
@@ -70,7 +85,7 @@ mb() { awk -v k="$1" 'BEGIN { if (k ~ /^[0-9]+$/) printf "%.1f", k / 1024; else 
 
 ratio() {
     awk -v v="$1" -v c="$2" 'BEGIN {
-        if (v ~ /^[0-9.]+$/ && c ~ /^[0-9.]+$/) printf "%.2f", v / (c > 0.01 ? c : 0.01); else printf "-" }'
+        if (v ~ /^[0-9.]+$/ && c ~ /^[0-9.]+$/) printf "%.2f", v / (c > 0.001 ? c : 0.001); else printf "-" }'
 }
 
 selected() {
