@@ -30,11 +30,18 @@ struct WIDEINFO {
     std::vector<WIDECOST> resultingCost, satisfiedWeakCost;
 };
 
-void toWide(const HEURISTICINFO& x, WIDEINFO& w) {
+// The counters of a record in declaration order.
+void counters32(const HEURISTICINFO& x, int32_t* c) {
     const int32_t v[COUNTERS] = {x.madeTrue, x.madeTrueSupport2, x.madeTrueSupport3, x.madeMustBeTrue,
                                  x.madeMustBeTrueSupport2, x.madeMustBeTrueSupport3, x.itemsSatisfied,
                                  x.itemsSatisfiedClosed, x.itemsClosed, x.atomsDecided, x.headCycleRulesSupported,
                                  x.madeTrueInHeadCycles};
+    for (int i = 0; i < COUNTERS; ++i) c[i] = v[i];
+}
+
+void toWide(const HEURISTICINFO& x, WIDEINFO& w) {
+    int32_t v[COUNTERS];
+    counters32(x, v);
     for (int i = 0; i < COUNTERS; ++i) w.c[i] = v[i];
     w.hasCost = x.resultingCost && x.satisfiedWeakCost;
     w.resultingCost.clear();
@@ -347,10 +354,8 @@ bool keyedCriteria(const std::vector<int32_t>& criteria, const HEURISTICINFO& re
 
 // The counters of a record, wide.
 void countersWide(const HEURISTICINFO& x, WIDEINT* c) {
-    const int32_t v[COUNTERS] = {x.madeTrue, x.madeTrueSupport2, x.madeTrueSupport3, x.madeMustBeTrue,
-                                 x.madeMustBeTrueSupport2, x.madeMustBeTrueSupport3, x.itemsSatisfied,
-                                 x.itemsSatisfiedClosed, x.itemsClosed, x.atomsDecided, x.headCycleRulesSupported,
-                                 x.madeTrueInHeadCycles};
+    int32_t v[COUNTERS];
+    counters32(x, v);
     for (int i = 0; i < COUNTERS; ++i) c[i] = v[i];
 }
 
@@ -690,15 +695,8 @@ void packedKey(const PACKEDKEY& plan, const HEURISTICINFO& record, const HEURIST
     int32_t counts[2 * COUNTERS] = {};
     int32_t* o = counts;
     int32_t* q = counts + COUNTERS;
-    auto counters = [](const HEURISTICINFO& x, int32_t* c) {
-        const int32_t v[COUNTERS] = {x.madeTrue, x.madeTrueSupport2, x.madeTrueSupport3, x.madeMustBeTrue,
-                                     x.madeMustBeTrueSupport2, x.madeMustBeTrueSupport3, x.itemsSatisfied,
-                                     x.itemsSatisfiedClosed, x.itemsClosed, x.atomsDecided,
-                                     x.headCycleRulesSupported, x.madeTrueInHeadCycles};
-        for (int i = 0; i < COUNTERS; ++i) c[i] = v[i];
-    };
-    counters(record, o);
-    if (complement) counters(*complement, q);
+    counters32(record, o);
+    if (complement) counters32(*complement, q);
     // Linear forms of 32-bit counters with small coefficients, and the
     // ratio of criterion 37, stay far inside 64 bits.
     auto value = [&](const PACKEDKEY::COLUMN& column) -> int64_t {
