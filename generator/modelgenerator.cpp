@@ -7,9 +7,9 @@
 #include <climits>
 
 #include "checker/modelchecker.h"
-#include "generator/heuristics.h"
 #include "core/finish.h"
 #include "core/options.h"
+#include "generator/heuristics.h"
 
 namespace veltra {
 

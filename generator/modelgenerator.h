@@ -1380,6 +1380,16 @@ private:
     bool weakConstraintTest(int32_t weak, INTERPRETATION& interpretation);
     void satisfyConstraints(LISTVIEW<uint32_t> handles);
     void satisfyManyConstraints(LISTVIEW<uint32_t> handles);
+    // Marks the constraint of handle satisfied, logged on counterTrail at
+    // the open level; 1 when it was not marked yet.
+    int32_t markSatisfied(uint32_t handle) {
+        uint32_t& word = constraintSatisfiedBits[satisfiedWord(handle)];
+        const uint32_t bit = satisfiedBit(handle);
+        if (word & bit) return 0;
+        counterTrail.pushOnTop(&word);
+        word |= bit;
+        return 1;
+    }
     void satisfyWeakConstraint(int32_t weak);
     bool supportStep(GROUNDRULE& rule, INTERPRETATION& interpretation);
     bool bodyUpdate(GROUNDRULE& rule, bool positive, int32_t event, INTERPRETATION& interpretation);

@@ -209,15 +209,7 @@ inline void MODELGENERATOR::satisfyConstraints(LISTVIEW<uint32_t> handles) {
     }
     int32_t newly = 0;
     counterTrail.openLevel(level);
-    for (uint32_t h : handles) {
-        uint32_t& word = constraintSatisfiedBits[satisfiedWord(h)];
-        const uint32_t bit = satisfiedBit(h);
-        if ((word & bit) == 0) {
-            counterTrail.pushOnTop(&word);
-            word |= bit;
-            ++newly;
-        }
-    }
+    for (uint32_t h : handles) newly += markSatisfied(h);
     currentInfo.itemsSatisfied += newly;
     currentInfo.itemsSatisfiedClosed += newly;
 }
@@ -227,13 +219,7 @@ void MODELGENERATOR::satisfyManyConstraints(LISTVIEW<uint32_t> handles) {
     int32_t newly = 0;
     counterTrail.openLevel(level);
     forUnsatisfiedConstraints(handles, [&](uint32_t h) {
-        uint32_t& word = constraintSatisfiedBits[satisfiedWord(h)];
-        const uint32_t bit = satisfiedBit(h);
-        if ((word & bit) == 0) {  // listed twice: marked once
-            counterTrail.pushOnTop(&word);
-            word |= bit;
-            ++newly;
-        }
+        newly += markSatisfied(h);  // listed twice: marked once
         return true;
     });
     currentInfo.itemsSatisfied += newly;
