@@ -49,8 +49,7 @@ static void readInputFile(const char* name) {
     if (!file) {
         // Counted like a parse error: a run must not go on as if the file
         // were empty.
-        reportParseError("can't open input");
-        ++parseErrorCount;
+        reportCountedParseError("can't open input");
         return;
     }
     if (verbose) std::cout << "Reading \"" << name << "\"";
@@ -355,8 +354,7 @@ static void readInput(const RUNSETTINGS& run) {
         currentFileName = "";
         if (unreadable(stdin)) {
             lineNumber = 0;
-            reportParseError("can't open input");
-            ++parseErrorCount;
+            reportCountedParseError("can't open input");
         } else {
             lineNumber = 1;
             parseMainLanguage(stdin);

@@ -15,11 +15,6 @@ namespace veltra {
 
 namespace {
 
-void reportCounted(const std::string& message) {
-    reportParseError(message.c_str());
-    ++parseErrorCount;
-}
-
 bool isComparison(const LITERAL& l) { return predicateTable.isBuiltin(l.predicate) && l.predicate <= BUILTIN_GE; }
 
 // Positive, neither an aggregate nor a comparison.
@@ -128,7 +123,7 @@ GUARD makeGuard(const TERM& term, bool inclusive, bool isLower) {
                 return GUARD{integerTerm(v - 1), true};
         }
     }
-    reportCounted(error);
+    reportCountedParseError(error);
     return GUARD{symbolTerm("#invalid_guard#"), true};
 }
 
@@ -136,7 +131,7 @@ ATOM makeAggregateAtom(const GUARD& lower, const GUARD& upper, AGGREGATEDESCRIPT
     const char* keyword = aggregateKeywords[description.kind];
     std::unique_ptr<AGGREGATEFUNCTION> function = makeAggregateFunction(description.kind);
     if (!function) {
-        reportCounted(std::string("Unsupported aggregate predicate ") + keyword);
+        reportCountedParseError(std::string("Unsupported aggregate predicate ") + keyword);
         return ATOM(keyword, nullptr, KIND_UNKNOWN);
     }
     function->elementTerms = description.elementTerms;
@@ -185,7 +180,7 @@ bool checkAggregateSafety(const CONJUNCTION& body, const CONJUNCTION& conjunctio
         if (!isDemanding(l)) continue;
         for (const TERM& t : argumentsOf(l))
             if (t.isVariable() && !occursInBinding(body, t) && !occursInBinding(conjunction, t)) {
-                reportCounted("Aggregate conjunction is not safe");
+                reportCountedParseError("Aggregate conjunction is not safe");
                 return false;
             }
     }
@@ -257,7 +252,7 @@ void processBodyAggregates(CONJUNCTION& body) {
     for (LITERAL& l : body.literals) {
         if (!l.isAggregate()) continue;
         if (!aggregatedVariablesAreFree(l, body)) {
-            reportCounted("Variables to be aggregated over must be free");
+            reportCountedParseError("Variables to be aggregated over must be free");
             continue;
         }
         AGGREGATEFUNCTION& fn = *l.aggregate()->function;

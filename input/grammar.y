@@ -47,8 +47,7 @@ static char* quotedArgument(char* text, const char* what) {
         delete[] text;
         return inner;
     }
-    reportParseError((std::string(what) + " must be enclosed by double quotes").c_str());
-    ++parseErrorCount;
+    reportCountedParseError(std::string(what) + " must be enclosed by double quotes");
     return text;
 }
 
@@ -63,8 +62,7 @@ static AGGREGATEDESCRIPTION* aggregateDescription(int32_t kind, std::vector<TERM
     for (const LITERAL& l : body->literals)
         if (l.isAggregate()) nested = true;
     if (nested) {
-        reportParseError("Nested aggregates are not supported");
-        ++parseErrorCount;
+        reportCountedParseError("Nested aggregates are not supported");
         for (const LITERAL& l : body->literals)
             if (!l.isAggregate()) d->body.addLiteral(l);
     } else {
@@ -218,8 +216,7 @@ typeSpec
     | "," ID ":" typeList
                             {
                                 if (std::strcmp($2, "type") != 0) {
-                                    reportParseError("type definition must be start with keyword 'type'");
-                                    ++parseErrorCount;
+                                    reportCountedParseError("type definition must be start with keyword 'type'");
                                 }
                                 delete[] $2;
                                 $$ = $4;
@@ -464,8 +461,7 @@ term
     | maxintTerm
     | "-" term
                             {
-                                reportParseError("Cannot use true negation for terms");
-                                ++parseErrorCount;
+                                reportCountedParseError("Cannot use true negation for terms");
                                 $$ = $2;
                             }
     ;

@@ -19,11 +19,6 @@ std::unordered_map<std::string, TERM> namedConstants;
 
 namespace {
 
-void reportCounted(const std::string& message) {
-    reportParseError(message.c_str());
-    ++parseErrorCount;
-}
-
 bool startsWithCapital(const char* name) { return name[0] >= 'A' && name[0] <= 'Z'; }
 
 // Whether object defines atom by a fact or a rule head.
@@ -38,7 +33,7 @@ bool defines(OBJECT& object, const ATOM& atom) {
 
 void defineConstant(const char* name, const TERM& value) {
     if (!namedConstants.emplace(name, value).second)
-        reportCounted(std::string("cannot redefine named constant '") + name + "'");
+        reportCountedParseError(std::string("cannot redefine named constant '") + name + "'");
 }
 
 }  // namespace
@@ -85,7 +80,7 @@ void lookupObject(std::vector<int32_t>& list, const char* name) {
             return;
         }
     }
-    reportCounted("Undefined object identifier");
+    reportCountedParseError("Undefined object identifier");
 }
 
 void propagateToParentObjects(const ATOM& atom, const std::vector<int32_t>& parents) {
@@ -134,9 +129,9 @@ bool complementaryAtom(const ATOM& atom, ATOM& out) {
 }
 
 void checkConstantName(const char* name) {
-    if (startsWithCapital(name)) reportCounted("a constant name cannot start with a capital letter");
-    if (isQuoted(name)) reportCounted("a constant name cannot be a quoted string");
-    if (symbolTable.find(NAME(name)) >= 0) reportCounted(std::string("constant term '") + name + "' already used");
+    if (startsWithCapital(name)) reportCountedParseError("a constant name cannot start with a capital letter");
+    if (isQuoted(name)) reportCountedParseError("a constant name cannot be a quoted string");
+    if (symbolTable.find(NAME(name)) >= 0) reportCountedParseError(std::string("constant term '") + name + "' already used");
 }
 
 void defineNumberConstant(const char* name, int32_t value) {
@@ -146,7 +141,7 @@ void defineNumberConstant(const char* name, int32_t value) {
 
 void defineNameConstant(const char* name, const char* value) {
     checkConstantName(name);
-    if (startsWithCapital(value)) reportCounted("a variable cannot be assigned to a named constant");
+    if (startsWithCapital(value)) reportCountedParseError("a variable cannot be assigned to a named constant");
     defineConstant(name, symbolTerm(value));
 }
 
@@ -159,7 +154,7 @@ bool lookupNamedConstant(const char* name, TERM& value) {
 }
 
 TERM numberTerm(int32_t value) {
-    if (OPTIONS.maxInt != -1 && value > OPTIONS.maxInt) reportCounted("number outside of given integer range");
+    if (OPTIONS.maxInt != -1 && value > OPTIONS.maxInt) reportCountedParseError("number outside of given integer range");
     if (value > OPTIONS.maxIntegerInInput) OPTIONS.maxIntegerInInput = value;
     return integerTerm(value);
 }

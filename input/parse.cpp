@@ -26,4 +26,9 @@ void reportParseError(const char* message) {
     std::cerr.flush();
 }
 
+void reportCountedParseError(const char* message) {
+    reportParseError(message);
+    ++parseErrorCount;
+}
+
 }  // namespace veltra

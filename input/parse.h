@@ -14,6 +14,11 @@ extern int parseErrorCount;          // counted input errors
 // Writes a parse error or warning in the common format; counts nothing.
 void reportParseError(const char* message);
 
+// A parse error that ends the run after reading: reported as above and
+// counted in parseErrorCount.
+void reportCountedParseError(const char* message);
+inline void reportCountedParseError(const std::string& message) { reportCountedParseError(message.c_str()); }
+
 // Reads one main-language input (a file, or standard input) to its end,
 // appending to the global program containers.
 void parseMainLanguage(FILE* input);

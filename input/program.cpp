@@ -22,11 +22,6 @@ int32_t currentObject = 0;
 
 namespace {
 
-void reportCounted(const char* message) {
-    reportParseError(message);
-    ++parseErrorCount;
-}
-
 bool isConstant(const TERM& t) { return t.kind == TERM_SYMBOL || t.kind == TERM_INTEGER; }
 
 void replaceInArguments(ATOM& atom, const TERM& replacement, const TERM& target) {
@@ -179,9 +174,9 @@ void makeRule(RULE& rule) {
     bool ok = !rule.body || eliminateEqualities(rule.head.get(), *rule.body, nullptr);
     if (!ok) {
     } else if (!isRuleSafe(rule)) {
-        reportCounted("Rule is not safe");
+        reportCountedParseError("Rule is not safe");
     } else if (nextVariable > MAXVARIABLES) {
-        reportCounted("Rule contains too many variables");
+        reportCountedParseError("Rule contains too many variables");
     } else {
         storeRule(rule);
     }
@@ -192,9 +187,9 @@ void makeConstraint(CONJUNCTION& body) {
     bool ok = eliminateEqualities(nullptr, body, nullptr);
     if (!ok) {
     } else if (!isBodySafe(body)) {
-        reportCounted("Constraint is not safe");
+        reportCountedParseError("Constraint is not safe");
     } else if (nextVariable > MAXVARIABLES) {
-        reportCounted("Constraint contains too many variables");
+        reportCountedParseError("Constraint contains too many variables");
     } else {
         if (nextVariable != 0) OPTIONS.constraintsGround = false;
         constraints.emplace_back(body, false);
@@ -208,31 +203,31 @@ namespace {
 // stored, or false after a reported error.
 bool checkWeightAndLevel(TERM& weight, bool weightFromVariable, const TERM& level) {
     if (weight.kind != TERM_VARIABLE && weight.kind != TERM_INTEGER) {
-        reportCounted("A weight should be a number or a variable");
+        reportCountedParseError("A weight should be a number or a variable");
         return false;
     }
     if (level.kind != TERM_VARIABLE && level.kind != TERM_INTEGER) {
-        reportCounted("A level should be a number or a variable");
+        reportCountedParseError("A level should be a number or a variable");
         return false;
     }
     if (weight.kind == TERM_INTEGER) {
         int64_t w = integerValue(weight);
         if (w < 0) {
-            reportCounted("Weight must be a non-negative integer.");
+            reportCountedParseError("Weight must be a non-negative integer.");
             return false;
         }
         // A variable equated with a number carries the number itself; the
         // stored weight is in units of 1/1000.
         if (weightFromVariable) {
             if (w * 1000 > maxStoredWeight) {
-                reportCounted("Weight exceeds the largest supported value 2147483.647");
+                reportCountedParseError("Weight exceeds the largest supported value 2147483.647");
                 return false;
             }
             weight = integerTerm(static_cast<int32_t>(w * 1000));
         }
     }
     if (level.kind == TERM_INTEGER && integerValue(level) <= 0) {
-        reportCounted("Level must be a positive integer.");
+        reportCountedParseError("Level must be a positive integer.");
         return false;
     }
     return true;
@@ -254,9 +249,9 @@ void makeWeakConstraint(CONJUNCTION& body, const std::pair<TERM, TERM>* weightAn
             if (wl.second == s.target) wl.second = s.replacement;
         }
         if (!isBodySafe(body) || !isWeightLevelSafe(wl, body)) {
-            reportCounted("Weak constraint is not safe");
+            reportCountedParseError("Weak constraint is not safe");
         } else if (nextVariable > MAXVARIABLES) {
-            reportCounted("Weak constraint contains too many variables");
+            reportCountedParseError("Weak constraint contains too many variables");
         } else {
             if (nextVariable != 0) OPTIONS.weakConstraintsGround = false;
             if (checkWeightAndLevel(wl.first, weightFromVariable, wl.second)) {

@@ -19,11 +19,6 @@ namespace veltra {
 
 namespace {
 
-void reportCounted(const std::string& message) {
-    reportParseError(message.c_str());
-    ++parseErrorCount;
-}
-
 bool maxIntSet() { return OPTIONS.maxInt != -1; }
 
 }  // namespace
@@ -56,7 +51,7 @@ TERM anonymousVariable() { return variableTerm(static_cast<int32_t>(nextVariable
 
 TERM maxintTerm() {
     if (!maxIntSet()) {
-        reportCounted("#maxint used but no upper integer bound (option -N) given");
+        reportCountedParseError("#maxint used but no upper integer bound (option -N) given");
         OPTIONS.maxInt = 0;
     }
     return integerTerm(OPTIONS.maxInt);
@@ -68,12 +63,12 @@ void maxintStatement(const TERM& value) {
         return;
     }
     if (value.kind != TERM_INTEGER) {
-        reportCounted("syntax error in #maxint statement");
+        reportCountedParseError("syntax error in #maxint statement");
         return;
     }
     OPTIONS.maxInt = integerValue(value);
     if (OPTIONS.maxInt < OPTIONS.maxIntegerInInput)
-        reportCounted("#maxint must not be less than the maximum integer (" + std::to_string(OPTIONS.maxIntegerInInput) +
+        reportCountedParseError("#maxint must not be less than the maximum integer (" + std::to_string(OPTIONS.maxIntegerInInput) +
                       ") occurring in input");
 }
 
@@ -87,9 +82,9 @@ void queryStatement(CONJUNCTION* body) {
     }
     processBodyAggregates(*newQuery);
     if (!isBodySafe(*newQuery))
-        reportCounted("Query is not safe");
+        reportCountedParseError("Query is not safe");
     else if (nextVariable > MAXVARIABLES)
-        reportCounted("Query contains too many variables");
+        reportCountedParseError("Query contains too many variables");
     query = std::move(newQuery);
     resetVariables();
 }
@@ -97,7 +92,7 @@ void queryStatement(CONJUNCTION* body) {
 std::vector<RULE>* intervalFacts(const char* name, const TERM& lower, const TERM& upper) {
     auto* list = new std::vector<RULE>;
     if (lower.kind != TERM_INTEGER || upper.kind != TERM_INTEGER) {
-        reportCounted("integer range boundaries must be numeric constants");
+        reportCountedParseError("integer range boundaries must be numeric constants");
         return list;
     }
     int64_t from = integerValue(lower), to = integerValue(upper);
@@ -122,11 +117,11 @@ ATOM builtinAtom(int32_t builtin, const std::vector<TERM>& terms) {
 }
 
 void arithmeticCheck() {
-    if (!maxIntSet()) reportCounted("arithmetics is only supported if #maxint has been set");
+    if (!maxIntSet()) reportCountedParseError("arithmetics is only supported if #maxint has been set");
 }
 
 ATOM maxintArithmetic(int32_t builtin, const TERM& y, const TERM& z) {
-    if (!maxIntSet()) reportCounted("#maxint used but no upper integer bound (option -N) given");
+    if (!maxIntSet()) reportCountedParseError("#maxint used but no upper integer bound (option -N) given");
     TERM bound = integerTerm(OPTIONS.maxInt);
     return builtinAtom(builtin, makeTermList(y, &z, &bound));
 }
@@ -157,7 +152,7 @@ int64_t weightNumber(int32_t integerPart, const char* fraction) {
         weight += std::strtol(digits.c_str(), nullptr, 10);
     }
     if (weight > maxStoredWeight) {
-        reportCounted("Weight exceeds the largest supported value 2147483.647");
+        reportCountedParseError("Weight exceeds the largest supported value 2147483.647");
         return -1;
     }
     return weight;
@@ -170,7 +165,7 @@ std::pair<TERM, TERM>* weightLevel(int32_t format, TERM* weight, TERM* level) {
     if (weightFormat == 0) {
         weightFormat = format;
     } else if (weightFormat != format) {
-        reportCounted("Weak constraint has different weight-format than others");
+        reportCountedParseError("Weak constraint has different weight-format than others");
         return nullptr;
     }
     bool written = format >= 3;  // formats 3 and 4 give a weight

@@ -21,8 +21,7 @@ int diagyylex();
 
 // Every error of these files is counted, so that the run ends after reading.
 static void diagyyerror(const char* message) {
-    reportParseError(message);
-    ++parseErrorCount;
+    reportCountedParseError(message);
 }
 
 // "-FDmincost" is the variant only while it is the last frontend option.
@@ -69,14 +68,12 @@ static void addWeightedEntry(LITERAL* literal, char* digits) {
     auto weight = static_cast<int32_t>(std::strtol(digits, nullptr, 10));
     delete[] digits;
     if (readingObservations) {
-        reportParseError("Weights are not allowed in observations");
-        ++parseErrorCount;
+        reportCountedParseError("Weights are not allowed in observations");
     } else if (!minCostSelected()) {
         reportParseError("-FD selected but weighted hypothesis encountered. ");
         finish(1);
     } else if (weight > maxHypothesisWeight) {
-        reportParseError("Weight exceeds the largest supported value 2147483");
-        ++parseErrorCount;
+        reportCountedParseError("Weight exceeds the largest supported value 2147483");
     } else {
         hypotheses.push_back(HYPOTHESIS{std::move(*literal), weight});
     }

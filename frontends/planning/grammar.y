@@ -35,10 +35,6 @@ bool initiallySection = false;
 // "time" is a term only inside the "where" part of a cost declaration.
 bool timeKeywordAllowed = false;
 
-void reportCounted(const char* message) {
-    reportParseError(message);
-    ++parseErrorCount;
-}
 
 // "syntax error" is counted by the error rule; nothing else is counted here.
 void planyyerror(const char* message) { reportParseError(message); }
@@ -86,7 +82,7 @@ PLANNINGBODYLITERAL defaultCondition(const PLANNINGLITERAL& l) {
 void checkNotNaf(const PLANNINGLITERALLIST* list, const char* message) {
     if (!list) return;
     for (const PLANNINGBODYLITERAL& b : *list)
-        if (b.naf) reportCounted(message);
+        if (b.naf) reportCountedParseError(message);
 }
 
 using CONDITIONS = std::pair<PLANNINGLITERALLIST*, PLANNINGLITERALLIST*>;
@@ -98,13 +94,13 @@ void releaseConditions(CONDITIONS* c) {
 }
 
 void nonexecutableStatement(PLANNINGLITERALLIST* actions, CONDITIONS* c) {
-    if (c->second) reportCounted("No after part allowed in nonexecutable statements");
+    if (c->second) reportCountedParseError("No after part allowed in nonexecutable statements");
     if (actions) {
         for (const PLANNINGBODYLITERAL& b : *actions) {
             if (b.naf)
-                reportCounted("Negation as failure not allowed for A in rule: nonexecutable A if B");
+                reportCountedParseError("Negation as failure not allowed for A in rule: nonexecutable A if B");
             else if (!isActionName(b.literal.name))
-                reportCounted("Only actions allowed for A in rule: nonexecutable A if B");
+                reportCountedParseError("Only actions allowed for A in rule: nonexecutable A if B");
         }
     }
     PLANNINGLITERALLIST after;
@@ -115,10 +111,10 @@ void nonexecutableStatement(PLANNINGLITERALLIST* actions, CONDITIONS* c) {
 
 void executableStatement(PLANNINGLITERAL* action, CONDITIONS* c) {
     if (frontend == FRONTEND_PLANNING_C)
-        reportCounted("Executable not allowed in Frontend -FPc");
+        reportCountedParseError("Executable not allowed in Frontend -FPc");
     else if (!isActionName(action->name))
-        reportCounted("Only actions allowed for A in rule: executable A if B");
-    if (c->second) reportCounted("No after part allowed in executable statements");
+        reportCountedParseError("Only actions allowed for A in rule: executable A if B");
+    if (c->second) reportCountedParseError("No after part allowed in executable statements");
     bool saved = initiallySection;
     initiallySection = false;  // executability is about every step
     addPlanningRule(action, c->first, nullptr, true);
@@ -127,7 +123,7 @@ void executableStatement(PLANNINGLITERAL* action, CONDITIONS* c) {
 
 void inertialStatement(PLANNINGLITERALLIST* list, CONDITIONS* c) {
     if (frontend == FRONTEND_PLANNING_C && (c->first || c->second))
-        reportCounted("inertial ... if... after ... not allowed in Frontend -FPc");
+        reportCountedParseError("inertial ... if... after ... not allowed in Frontend -FPc");
     checkNotNaf(list, "Negation as failure not allowed for A in rule: inertial A if B after C");
     if (!list) return;
     for (const PLANNINGBODYLITERAL& b : *list) {
@@ -141,11 +137,11 @@ void inertialStatement(PLANNINGLITERALLIST* list, CONDITIONS* c) {
 }
 
 void totalStatement(PLANNINGLITERAL* fluent, CONDITIONS* c) {
-    if (fluent->trueNegated) reportCounted("True negation not allowed for A in rule: total A if B after C");
+    if (fluent->trueNegated) reportCountedParseError("True negation not allowed for A in rule: total A if B after C");
     if (frontend == FRONTEND_PLANNING_C)
-        reportCounted("Total not allowed in Frontend -FPc");
+        reportCountedParseError("Total not allowed in Frontend -FPc");
     else if (!isFluentName(fluent->name))
-        reportCounted("Only fluents allowed for A in rule: total A if B");
+        reportCountedParseError("Only fluents allowed for A in rule: total A if B");
     addPlanningRule(fluent, c->first, c->second, true);
 }
 
@@ -169,7 +165,7 @@ void plainDeclaration(PLANNINGLITERAL* literal, PLANNINGLITERALLIST* requires) {
 
 void costDeclaration(PLANNINGLITERAL* literal, PLANNINGLITERALLIST* requires, std::string* costs,
                      PLANNINGLITERALLIST* where) {
-    if (frontend == FRONTEND_PLANNING_C) reportCounted("Costs not allowed inPlanning Language C");
+    if (frontend == FRONTEND_PLANNING_C) reportCountedParseError("Costs not allowed inPlanning Language C");
     addPlanningDeclaration(*literal, requires, costs, where);
 }
 
@@ -296,7 +292,7 @@ costValue
     | IDENTIFIER            {
                                 $$ = takeText($1);
                                 if (!std::isupper(static_cast<unsigned char>((*$$)[0])))
-                                    reportCounted("Action costs or cost levels should be 'time', a number, or a variable");
+                                    reportCountedParseError("Action costs or cost levels should be 'time', a number, or a variable");
                             }
     ;
 
@@ -337,7 +333,7 @@ statement
     | "noConcurrency"       { if (planMinActions == 0 && planMaxActions == 0) planMaxActions = 1; }
     | "securePlan"          {
                                 if (frontend == FRONTEND_PLANNING_C)
-                                    reportCounted("Secure Planning not allowed in Frontend -FPc");
+                                    reportCountedParseError("Secure Planning not allowed in Frontend -FPc");
                                 else if (!(planningMode & PLANNING_OPTIMISTIC))
                                     planningMode |= PLANNING_SECURE;
                             }
@@ -371,7 +367,7 @@ bodyLiteral
     : literal               { $$ = bodyLiteral($1, false); }
     | "not" literal         {
                                 if (frontend == FRONTEND_PLANNING_C)
-                                    reportCounted("Negation as failure not allowed in Planning Language C");
+                                    reportCountedParseError("Negation as failure not allowed in Planning Language C");
                                 $$ = bodyLiteral($2, true);
                             }
     | builtinLiteral        { $$ = bodyLiteral($1, false); }
@@ -424,7 +420,7 @@ term
     | integerValue          { $$ = new std::string(std::to_string($1)); }
     | "_"                   { $$ = new std::string("_"); }
     | "time"                {
-                                if (!timeKeywordAllowed) reportCounted("Keyword 'time' not allowed here");
+                                if (!timeKeywordAllowed) reportCountedParseError("Keyword 'time' not allowed here");
                                 $$ = new std::string("T$1");
                             }
     ;
@@ -433,11 +429,11 @@ integerValue
     : NUMBER                {
                                 $$ = numberValue($1);
                                 if (OPTIONS.maxInt != -1 && $$ > OPTIONS.maxInt)
-                                    reportCounted("number outside of given integer range");
+                                    reportCountedParseError("number outside of given integer range");
                             }
     | "#maxint"             {
                                 if (OPTIONS.maxInt == -1)
-                                    reportCounted("#maxint used but no upper integer bound (option -N) given");
+                                    reportCountedParseError("#maxint used but no upper integer bound (option -N) given");
                                 $$ = OPTIONS.maxInt;
                             }
     ;
@@ -448,9 +444,9 @@ namespace veltra {
 
 void addPlanningRule(const PLANNINGLITERAL* head, const PLANNINGLITERALLIST* ifPart,
                      const PLANNINGLITERALLIST* afterPart, bool guessed) {
-    if (!head && !ifPart && !afterPart) reportCounted("Empty rules not allowed");
-    if (initiallySection && afterPart) reportCounted("No dynamic rules allowed in initial section");
-    if (head && !guessed && !isFluentName(head->name)) reportCounted("Only fluents can be caused");
+    if (!head && !ifPart && !afterPart) reportCountedParseError("Empty rules not allowed");
+    if (initiallySection && afterPart) reportCountedParseError("No dynamic rules allowed in initial section");
+    if (head && !guessed && !isFluentName(head->name)) reportCountedParseError("Only fluents can be caused");
     PLANNINGSTATEMENT s;
     s.initially = initiallySection;
     s.guessed = guessed;
@@ -463,12 +459,12 @@ void addPlanningRule(const PLANNINGLITERAL* head, const PLANNINGLITERALLIST* ifP
 
 void addPlanningDeclaration(const PLANNINGLITERAL& literal, const PLANNINGLITERALLIST* requires,
                             const std::string* costs, const PLANNINGLITERALLIST* where) {
-    if (costs && declarationSection == SECTION_FLUENTS) reportCounted("Costs not allowed for fluents");
+    if (costs && declarationSection == SECTION_FLUENTS) reportCountedParseError("Costs not allowed for fluents");
     if (literal.args)
         for (const std::string& a : *literal.args)
             if (!std::isupper(static_cast<unsigned char>(a[0])))
-                reportCounted("Only variables allowed in action/fluent declaration");
-    if (isFluentName(literal.name) || isActionName(literal.name)) reportCounted("Action/Fluent name already in use");
+                reportCountedParseError("Only variables allowed in action/fluent declaration");
+    if (isFluentName(literal.name) || isActionName(literal.name)) reportCountedParseError("Action/Fluent name already in use");
     int32_t arity = static_cast<int32_t>(literal.argCount()) + 1;
     if (declarationSection == SECTION_FLUENTS) {
         addPredicate(fluentTable, NAME(literal.name), arity, KIND_IDB);

@@ -302,6 +302,5 @@ sign
 %%
 
 void sqlyyerror(const char* message) {
-    reportParseError(message);
-    ++parseErrorCount;
+    reportCountedParseError(message);
 }

@@ -50,6 +50,14 @@ TEST_F(Parse, ReportFormats) {
     EXPECT_EQ(report("Cannot redefine #maxint. Ignoring this definition"),
               "f: line 7: Cannot redefine #maxint. Ignoring this definition.\n");
     EXPECT_EQ(parseErrorCount, before);  // the reporter counts nothing
+    // The counted form prints the same line and counts it, once per call.
+    for (int i = 1; i <= 2; ++i) {
+        testing::internal::CaptureStderr();
+        reportCountedParseError(std::string("Query is not safe"));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "f: line 7: Query is not safe.\n");
+        EXPECT_EQ(parseErrorCount, before + i);
+    }
+    parseErrorCount = before;
     programName = savedName;
 }
 
