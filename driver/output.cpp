@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/finish.h"
+#include "core/outputfilter.h"
 #include "core/rule.h"
 #include "driver/options.h"
 #include "input/dbstatement.h"
@@ -15,16 +16,8 @@ namespace veltra {
 bool queryWitnessFound = false;
 std::unique_ptr<INTERPRETATION> queryAnswers;
 
-// Whether an atom of a model is printed: internal predicates never, and with
-// "-filter="/"-pfilter=" only the named predicates.
-static bool printable(const ATOM& atom) {
-    if (predicateTable.internal[atom.predicate]) return false;
-    if (outputFilter.empty() && positiveOutputFilter.empty()) return true;
-    const std::string& name = predicateTable.name(atom.predicate).str();
-    bool strong = !name.empty() && name[0] == '-';
-    if (outputFilter.count(strong ? name.substr(1) : name)) return true;
-    return !strong && positiveOutputFilter.count(name);
-}
+// Whether an atom of a model is printed, under "-filter=" and "-pfilter=".
+static bool printable(const ATOM& atom) { return passesOutputFilter(atom, outputFilter, positiveOutputFilter); }
 
 // The texts of printed atoms, kept between beginModelOutput and
 // endModelOutput, while the search reports answer sets: the atom, symbol and
@@ -151,34 +144,36 @@ void printInterpretation(std::ostream& target, const ATOMSET* set, const INTERPR
     }
 }
 
-// Counts a reported answer set; stops the search when -n= is reached.
-static void countPrinted(MODELGENERATOR* generator) {
-    ++generator->answerSetsPrinted;
-    if (generator->answerSetsPrinted == 1) generator->searchTimer.stop();
-    if (generator->maxModels != 0 && generator->maxModels == generator->answerSetsPrinted)
-        generator->searchState = SEARCH_STOPPED;
+void printCost(std::ostream& out, const COSTVECTOR* cost) {
+    out << "Cost ([Weight:Level]): ";
+    if (cost)
+        printCostLine(out, *cost, maxWeakConstraintLevel);
+    else
+        out << "<0>";
+    out << '\n';
+}
+
+// The plain printer: a blank line between answer sets (unless "-silent"),
+// the label of a model under weak constraints, the model, its cost. Only an
+// answer set of known optimal cost counts as printed.
+static void printPlainModel(std::ostream& out, MODELGENERATOR* generator, const ATOMSET& trueAtoms,
+                            const INTERPRETATION* model) {
+    const REPORTSTATE state = generator ? reportState(*generator) : REPORTSTATE();
+    if (!silent && state.answerSetsPrinted > 0) out << '\n';
+    if (state.weakConstraints) {
+        if (state.optimumKnown && !state.costBoundGiven)
+            out << "Best model: ";
+        else if (state.wcTrace)
+            out << "Current model [maybe not optimal]: ";
+    }
+    printInterpretation(out, &trueAtoms, model);
+    out << '\n';
+    if (generator && state.optimumKnown) answerSetPrinted(*generator);
+    if (state.weakConstraints) printCost(out, model ? &model->cost : nullptr);
 }
 
 bool printModelWithCost(MODELGENERATOR* generator, const ATOMSET& trueAtoms, const INTERPRETATION* model) {
-    if (!silent && generator && generator->answerSetsPrinted > 0) std::cout << '\n';
-    bool weak = generator && (generator->weakConstraintsPresent || generator->inputWeakConstraintsPresent);
-    if (weak) {
-        if (generator->optimumKnown && !generator->costBoundGiven)
-            std::cout << "Best model: ";
-        else if (generator->wcTrace)
-            std::cout << "Current model [maybe not optimal]: ";
-    }
-    printInterpretation(std::cout, &trueAtoms, model);
-    std::cout << '\n';
-    if (generator && generator->optimumKnown) countPrinted(generator);
-    if (weak) {
-        std::cout << "Cost ([Weight:Level]): ";
-        if (model)
-            printCostLine(std::cout, model->cost, maxWeakConstraintLevel);
-        else
-            std::cout << "<0>";
-        std::cout << '\n';
-    }
+    printPlainModel(std::cout, generator, trueAtoms, model);
     return true;
 }
 
@@ -187,15 +182,15 @@ static void printQuery(std::ostream& out) {
 }
 
 // A ground query decided by this answer set: print the witness and stop.
-static bool reportWitness(MODELGENERATOR* generator, const ATOMSET& trueAtoms, const INTERPRETATION* model,
-                          const char* verdict, bool blankLine) {
-    printQuery(std::cout);
-    std::cout << verdict;
-    printInterpretation(std::cout, &trueAtoms, model);
-    std::cout << '\n';
-    if (blankLine && !silent) std::cout << '\n';
+static bool reportWitness(std::ostream& out, MODELGENERATOR* generator, const ATOMSET& trueAtoms,
+                          const INTERPRETATION* model, const char* verdict, bool blankLine) {
+    printQuery(out);
+    out << verdict;
+    printInterpretation(out, &trueAtoms, model);
+    out << '\n';
+    if (blankLine && !silent) out << '\n';
     queryWitnessFound = true;
-    if (generator) countPrinted(generator);
+    if (generator) answerSetPrinted(*generator);
     return false;
 }
 
@@ -206,12 +201,13 @@ static std::unique_ptr<INTERPRETATION> newAnswers(int32_t value) {
 }
 
 bool braveModelHook(MODELGENERATOR* generator, const ATOMSET& trueAtoms, const INTERPRETATION* model) {
-    if (OPTIONS.queryGround) return reportWitness(generator, trueAtoms, model, " is bravely true, evidenced by ", true);
+    if (OPTIONS.queryGround)
+        return reportWitness(std::cout, generator, trueAtoms, model, " is bravely true, evidenced by ", true);
     if (!generator || !model) {
         queryAnswers = newAnswers(TV_FALSE);
         return true;
     }
-    if (generator->answerSetsComputed == 1 || !queryAnswers) queryAnswers = newAnswers(TV_FALSE);
+    if (reportState(*generator).answerSetsComputed == 1 || !queryAnswers) queryAnswers = newAnswers(TV_FALSE);
     for (int32_t i = 0; i < groundAtomCount; ++i)
         if (isTrueValue(model->values[i])) queryAnswers->values[i] = TV_ASSUMED;
     return true;
@@ -219,12 +215,12 @@ bool braveModelHook(MODELGENERATOR* generator, const ATOMSET& trueAtoms, const I
 
 bool cautiousModelHook(MODELGENERATOR* generator, const ATOMSET& trueAtoms, const INTERPRETATION* model) {
     if (OPTIONS.queryGround)
-        return reportWitness(generator, trueAtoms, model, " is cautiously false, evidenced by ", false);
+        return reportWitness(std::cout, generator, trueAtoms, model, " is cautiously false, evidenced by ", false);
     if (!generator || !model) {
         queryAnswers = newAnswers(TV_FALSE);
         return true;
     }
-    if (generator->answerSetsComputed == 1 || !queryAnswers) queryAnswers = newAnswers(TV_ASSUMED);
+    if (reportState(*generator).answerSetsComputed == 1 || !queryAnswers) queryAnswers = newAnswers(TV_ASSUMED);
     int32_t queryPredicate = predicateTable.find(NAME("#query"));
     bool candidateLeft = false;
     for (int32_t i = 0; i < groundAtomCount; ++i) {

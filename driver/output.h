@@ -4,8 +4,10 @@
 #include <memory>
 #include <ostream>
 
+#include "core/cost.h"
 #include "core/groundprogram.h"
-#include "generator/modelgenerator.h"
+#include "core/interpretation.h"
+#include "generator/hooks.h"
 
 namespace veltra {
 
@@ -22,6 +24,11 @@ void printInterpretation(std::ostream& out, const ATOMSET* set, const INTERPRETA
 void beginModelOutput();
 void endModelOutput();
 
+// The cost line of a model: "Cost ([Weight:Level]): ", the cost over the
+// levels 1 to maxWeakConstraintLevel ("<0>" when cost is null), a line end.
+void printCost(std::ostream& out, const COSTVECTOR* cost);
+
+// The model hooks of plain, brave and cautious reasoning, on standard output.
 bool printModelWithCost(MODELGENERATOR* generator, const ATOMSET& trueAtoms, const INTERPRETATION* model);
 bool braveModelHook(MODELGENERATOR* generator, const ATOMSET& trueAtoms, const INTERPRETATION* model);
 bool cautiousModelHook(MODELGENERATOR* generator, const ATOMSET& trueAtoms, const INTERPRETATION* model);

@@ -16,12 +16,10 @@
 #include "core/finish.h"
 #include "core/rule.h"
 #include "core/stagetimers.h"
+#include "driver/frontendtable.h"
 #include "driver/output.h"
 #include "driver/query.h"
 #include "driver/statistics.h"
-#include "frontends/diagnosis/diagnosis.h"
-#include "frontends/planning/planning.h"
-#include "frontends/sql/sql.h"
 #include "generator/modelgenerator.h"
 #include "grounding/grounder.h"
 #include "input/dbstatement.h"
@@ -54,21 +52,12 @@ static void readInputFile(const char* name) {
     }
     if (verbose) std::cout << "Reading \"" << name << "\"";
     lineNumber = 1;
-    if (endsWith(name, ".hyp") || endsWith(name, ".obs")) {
-        readingObservations = endsWith(name, ".obs");
-        readDiagnosisFile(file);
-    } else if (endsWith(name, ".sql")) {
-        if (frontend != FRONTEND_SQL) {
-            std::cerr << "SQL frontend not selected.\n";
+    if (const FRONTENDENTRY* reader = frontendReading(name)) {
+        if (reader->refusal && reader->readFile != selectedFrontend().readFile) {
+            std::cerr << reader->refusal << '\n';
             std::exit(1);
         }
-        readSQLFile(file);
-    } else if (endsWith(name, ".plan")) {
-        if (frontend != FRONTEND_PLANNING_C && frontend != FRONTEND_PLANNING_K) {
-            std::cerr << "No planning frontend selected.\n";
-            std::exit(1);
-        }
-        parsePlanningFile(file);
+        reader->readFile(file, name);
     } else {
         parseMainLanguage(file);
     }
@@ -280,30 +269,13 @@ static bool groundInput(const RUNSETTINGS& run, int32_t& status) {
     for (const GROUNDCONSTRAINT& c : groundConstraints)
         if (c.body.firstNegative == 0) finish(0);  // violated by the one candidate
     preprocessingTimer.stop();
-    if (frontend == FRONTEND_PLAIN) {
-        if (!weakConstraints.empty()) std::cout << "Best model: ";
-        printInterpretation(std::cout, &trueAtoms, nullptr);
-        std::cout << '\n';
-        if (!weakConstraints.empty()) {
-            std::cout << "Cost ([Weight:Level]): ";
-            if (violatedWeakConstraints.empty() &&
-                std::none_of(groundWeakConstraints.begin(), groundWeakConstraints.end(), violatedInSingleModel))
-                std::cout << "<0>";
-            else
-                printCostLine(std::cout, costs.initial, maxWeakConstraintLevel);
-            std::cout << '\n';
-        }
-    } else if (frontend == FRONTEND_BRAVE) {
-        braveModelHook(nullptr, trueAtoms, nullptr);
-    } else if (frontend == FRONTEND_CAUTIOUS) {
-        cautiousModelHook(nullptr, trueAtoms, nullptr);
-    } else if (frontend == FRONTEND_ABDUCTIVE_DIAGNOSIS || frontend == FRONTEND_REITER_DIAGNOSIS) {
-        printDiagnosis(nullptr, trueAtoms, nullptr);
-    } else if (frontend == FRONTEND_SQL) {
-        printSQLResult(trueAtoms);
-    } else if (frontend == FRONTEND_PLANNING_C || frontend == FRONTEND_PLANNING_K) {
-        planFoundHook(nullptr, trueAtoms, nullptr);
-    }
+    const bool costly = !violatedWeakConstraints.empty() ||
+                        std::any_of(groundWeakConstraints.begin(), groundWeakConstraints.end(), violatedInSingleModel);
+    const FRONTENDENTRY& selected = selectedFrontend();
+    if (selected.reportSingleModel)
+        selected.reportSingleModel(costly ? &costs.initial : nullptr);
+    else
+        selected.modelHook(nullptr, trueAtoms, nullptr);
     if (statsLevel > STATS_NONE) printTimings(nullptr);
     finish(0);
 }
@@ -327,7 +299,7 @@ static bool checkCommandLine(const RUNSETTINGS& run, int& status) {
     }
 
     // Options that exclude each other.
-    if (run.deterministicOnly && frontend != FRONTEND_PLAIN) {
+    if (run.deterministicOnly && !selectedFrontend().allowsDeterministic) {
         std::cerr << "Option -det is not applicable for front-ends.\n";
         finish(1);
     }
@@ -378,17 +350,16 @@ static void joinFrontend(const RUNSETTINGS& run) {
         std::cerr << "Error: Strict rules used without objects.\n";
         finish(1);
     }
-    if (frontend > FRONTEND_CAUTIOUS || objectsUsed)
+    const FRONTENDENTRY& selected = selectedFrontend();
+    if (selected.addsStatements || objectsUsed)
         OPTIONS.rulesGround = OPTIONS.constraintsGround = OPTIONS.weakConstraintsGround = false;
 
-    // The frontend joins. The subset-minimality check of Reiter's diagnosis
-    // copies the theory's constraints, so it needs those of strong negation
-    // before the translation.
-    const bool consistencyFirst = frontend == FRONTEND_REITER_DIAGNOSIS && diagnosisMode == DIAGNOSIS_SUBSET_MINIMAL;
+    // The frontend joins: its translation, with the constraints of strong
+    // negation before or after it.
+    const bool consistencyFirst = selected.consistencyFirst && selected.consistencyFirst();
     if (consistencyFirst) addConsistencyConstraints();
-    if (frontend == FRONTEND_ABDUCTIVE_DIAGNOSIS || frontend == FRONTEND_REITER_DIAGNOSIS)
-        translateDiagnosis(rules, constraints, weakConstraints, hypotheses, observations);
-    if (frontend == FRONTEND_PLANNING_C || frontend == FRONTEND_PLANNING_K) translatePlanningProblem();
+    if (selected.atJoin) selected.atJoin();
+    if (selected.afterInputHook) selected.afterInputHook();
 
     // Strong negation, the query, inheritance.
     if (!consistencyFirst) addConsistencyConstraints();
@@ -480,11 +451,12 @@ static void endAfterGroundingIfAsked(const RUNSETTINGS& run, bool grounded, int3
     }
 }
 
-// The planning frontend's steps after grounding. Grounding that derives
-// "$abs" leaves no plan: the run ends as if grounding had proved the program
-// inconsistent.
+// The frontend's step after grounding; when it leaves no answer set (the
+// planning frontend, when grounding derives "$abs"), the run ends as if
+// grounding had proved the program inconsistent.
 static void afterGrounding() {
-    if ((frontend == FRONTEND_PLANNING_C || frontend == FRONTEND_PLANNING_K) && !planningAfterGrounding()) {
+    const FRONTENDENTRY& selected = selectedFrontend();
+    if (selected.afterGroundingHook && !selected.afterGroundingHook()) {
         preprocessingTimer.stop();
         if (statsLevel > STATS_NONE) printTimings(nullptr);
         finish(0);
@@ -519,26 +491,31 @@ static bool prepareSearch() {
 
 // The generator, with the hook of the chosen frontend.
 static std::unique_ptr<MODELGENERATOR> makeGenerator(RUNSETTINGS& run, const COSTS& costs, bool programIsHCF) {
-    MODELHOOK modelHook = nullptr;
-    if (frontend == FRONTEND_PLAIN) modelHook = printModelWithCost;
-    if (frontend == FRONTEND_BRAVE) modelHook = braveModelHook;
-    if (frontend == FRONTEND_CAUTIOUS) modelHook = cautiousModelHook;
-    if (frontend == FRONTEND_ABDUCTIVE_DIAGNOSIS || frontend == FRONTEND_REITER_DIAGNOSIS) modelHook = printDiagnosis;
-    MODELHOOK candidateFilter = nullptr;
-    if (frontend == FRONTEND_PLANNING_C || frontend == FRONTEND_PLANNING_K) {
-        modelHook = planFoundHook;
-        candidateFilter = securePlanFilter;
-    }
-    uint32_t checkFlags = 0;
-    if (programIsHCF) checkFlags |= CHECK_PROGRAM_IS_HCF;
-    if (!run.modelCheckingOff) checkFlags |= CHECK_MODEL_CHECKING_ON;
-    if (OPTIONS.useGUS) checkFlags |= CHECK_USE_GUS;
-    return std::make_unique<MODELGENERATOR>(
-        &groundRules, &groundConstraints, &groundWeakConstraints, query.get(), &edbFacts, &trueAtoms, &run.n,
-        &costs.bound, checkFlags, modelHook, candidateFilter, aggregatesPresent, &costs.initial,
-        !groundWeakConstraints.empty() || !violatedWeakConstraints.empty(), !weakConstraints.empty(), wcTrace,
-        costBoundGiven, static_cast<uint32_t>(costLevels.size()), static_cast<uint32_t>(aggregateCount),
-        &heuristicList, &combineHeuristicList);
+    GENERATORSETUP setup;
+    setup.groundRules = &groundRules;
+    setup.groundConstraints = &groundConstraints;
+    setup.groundWeakConstraints = &groundWeakConstraints;
+    setup.query = query.get();
+    setup.edbFacts = &edbFacts;
+    setup.groundTrueAtoms = &trueAtoms;
+    setup.maxModels = &run.n;
+    setup.costBound = &costs.bound;
+    if (programIsHCF) setup.checkFlags |= CHECK_PROGRAM_IS_HCF;
+    if (!run.modelCheckingOff) setup.checkFlags |= CHECK_MODEL_CHECKING_ON;
+    if (OPTIONS.useGUS) setup.checkFlags |= CHECK_USE_GUS;
+    setup.modelHook = selectedFrontend().modelHook;
+    setup.candidateFilter = selectedFrontend().candidateFilter;
+    setup.programHasAggregates = aggregatesPresent;
+    setup.initialCost = &costs.initial;
+    setup.weakConstraintsPresent = !groundWeakConstraints.empty() || !violatedWeakConstraints.empty();
+    setup.inputWeakConstraintsPresent = !weakConstraints.empty();
+    setup.wcTrace = wcTrace;
+    setup.costBoundGiven = costBoundGiven;
+    setup.levelCount = static_cast<uint32_t>(costLevels.size());
+    setup.aggregateCount = static_cast<uint32_t>(aggregateCount);
+    setup.criteria = &heuristicList;
+    setup.combineList = &combineHeuristicList;
+    return std::make_unique<MODELGENERATOR>(setup);
 }
 
 // The search; an optimum proved only by exhausting the search is
@@ -546,7 +523,7 @@ static std::unique_ptr<MODELGENERATOR> makeGenerator(RUNSETTINGS& run, const COS
 // every answer set of that cost.
 static void search(const RUNSETTINGS& run, MODELGENERATOR& generator, const COSTS& costs) {
     if (run.deterministicOnly) {
-        generator.printDeterministicConsequences();
+        generator.printDeterministicConsequences(std::cout);
         return;
     }
     generator.computeAnswerSets();
@@ -582,8 +559,8 @@ int runDriver(RUNSETTINGS& run) {
     // Nothing left to search; the SQL result is printed only where grounding
     // decided it.
     if (groundRules.empty()) reportSingleModel(costs);
-    if (frontend == FRONTEND_SQL) {
-        std::cerr << "Error: The SQL result depends on a search for answer sets, which the SQL frontend does not do.\n";
+    if (const char* noSearch = selectedFrontend().noSearch) {
+        std::cerr << noSearch << '\n';
         finish(1);
     }
 

@@ -8,7 +8,7 @@
 #include "core/groundprogram.h"
 #include "core/rule.h"
 #include "core/stagetimers.h"
-#include "generator/modelgenerator.h"
+#include "generator/hooks.h"
 
 namespace veltra {
 

@@ -1,7 +1,8 @@
 // generator/deterministic.cpp: "-det", the atoms that the initial
 // propagation alone proves true, printed as one set.
-#include <iostream>
+#include <ostream>
 
+#include "core/outputfilter.h"
 #include "core/rule.h"
 #include "generator/modelgenerator.h"
 
@@ -9,15 +10,9 @@ namespace veltra {
 
 namespace {
 
-// Internal predicates never print; with "-filter=" or "-pfilter=" only the
-// named ones do ("-filter=p" also admits "-p").
+// The output filters as the generator copied them.
 bool passesOutputFilters(const ATOM& atom, const SEARCHSETTINGS& settings) {
-    if (predicateTable.internal[atom.predicate]) return false;
-    if (settings.outputFilter.empty() && settings.positiveOutputFilter.empty()) return true;
-    const std::string& name = predicateTable.name(atom.predicate).str();
-    const bool strong = !name.empty() && name[0] == '-';
-    if (settings.outputFilter.count(strong ? name.substr(1) : name)) return true;
-    return !strong && settings.positiveOutputFilter.count(name) > 0;
+    return passesOutputFilter(atom, settings.outputFilter, settings.positiveOutputFilter);
 }
 
 // The atoms of set that pass the filters, joined by ", ", with a separator
@@ -38,29 +33,29 @@ bool printAtomSet(const ATOMSET& set, const SEARCHSETTINGS& settings, std::ostre
 
 }  // namespace
 
-void MODELGENERATOR::printDeterministicConsequences() {
+void MODELGENERATOR::printDeterministicConsequences(std::ostream& out) {
     totalTimer.start();
     searchTimer.start();
     INTERPRETATION interpretation;
     if (!startRun(interpretation, false)) {
-        std::cout << "Inconsistency!\n";
+        out << "Inconsistency!\n";
     } else {
-        std::cout << '{';
+        out << '{';
         bool pending = false;
-        if (settings.printFacts) pending = printAtomSet(*edbFacts, settings, std::cout, pending);
-        pending = printAtomSet(*groundTrueAtoms, settings, std::cout, pending);
+        if (settings.printFacts) pending = printAtomSet(*edbFacts, settings, out, pending);
+        pending = printAtomSet(*groundTrueAtoms, settings, out, pending);
         for (int32_t a = 0; a < int32_t(interpretation.values.size()); ++a) {
             if (!isTrueValue(interpretation.values[a])) continue;  // must-be-true atoms are not proved
             const ATOM& atom = groundAtom(a);
             if (!passesOutputFilters(atom, settings)) continue;
-            if (pending) std::cout << ", ";
+            if (pending) out << ", ";
             pending = true;
             if (settings.satLike && !isAggregateAtom(a))
-                std::cout << uint32_t(a);
+                out << uint32_t(a);
             else
-                printAtom(std::cout, atom);
+                printAtom(out, atom);
         }
-        std::cout << "}\n";
+        out << "}\n";
     }
     endRun(interpretation);
     totalTimer.stop();

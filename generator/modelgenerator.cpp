@@ -244,10 +244,23 @@ std::vector<GROUNDWEAKCONSTRAINT> noWeakConstraints;
 const ATOMSET noAtoms;
 }  // namespace
 
-MODELGENERATOR::MODELGENERATOR()
-    : MODELGENERATOR(&noRules, &noGroundConstraints, &noWeakConstraints, nullptr, &noAtoms, &noAtoms, nullptr, nullptr,
-                     CHECK_MODEL_CHECKING_ON, nullptr, nullptr, false, nullptr, false, false, false, false, 0, 0,
-                     nullptr, nullptr) {}
+MODELGENERATOR::MODELGENERATOR(const GENERATORSETUP& s)
+    : MODELGENERATOR(s.groundRules, s.groundConstraints, s.groundWeakConstraints, s.query, s.edbFacts,
+                     s.groundTrueAtoms, s.maxModels, s.costBound, s.checkFlags, s.modelHook, s.candidateFilter,
+                     s.programHasAggregates, s.initialCost, s.weakConstraintsPresent, s.inputWeakConstraintsPresent,
+                     s.wcTrace, s.costBoundGiven, s.levelCount, s.aggregateCount, s.criteria, s.combineList) {}
+
+static GENERATORSETUP emptySetup() {
+    GENERATORSETUP s;
+    s.groundRules = &noRules;
+    s.groundConstraints = &noGroundConstraints;
+    s.groundWeakConstraints = &noWeakConstraints;
+    s.edbFacts = s.groundTrueAtoms = &noAtoms;
+    s.checkFlags = CHECK_MODEL_CHECKING_ON;
+    return s;
+}
+
+MODELGENERATOR::MODELGENERATOR() : MODELGENERATOR(emptySetup()) {}
 
 MODELGENERATOR::~MODELGENERATOR() { assert(groundRecordsStayed()); }
 

@@ -18,6 +18,8 @@
 #include "core/interpretation.h"
 #include "core/options.h"
 #include "core/timer.h"
+#include "generator/hooks.h"
+#include "generator/setup.h"
 
 namespace veltra {
 
@@ -191,7 +193,6 @@ struct PTCANDIDATE;
 struct PTCANDIDATES;
 struct PACKEDKEY;
 struct SEARCHFRAME;
-using MODELHOOK = bool (*)(MODELGENERATOR* generator, const ATOMSET& trueAtoms, const INTERPRETATION* model);
 
 // An event: the value just stored for an atom.
 struct EVENT {
@@ -1111,6 +1112,8 @@ public:
                    bool inputWeakConstraintsPresent, bool wcTrace, bool costBoundGiven, uint32_t levelCount,
                    uint32_t aggregateCount, const std::vector<uint32_t>* criteria,
                    const std::vector<uint32_t>* combineList);
+    // The same with named arguments.
+    explicit MODELGENERATOR(const GENERATORSETUP& setup);
     // An empty generator: no rules, model checking on, no hooks, no costs (the
     // statistics report's stand-in when no search ran).
     MODELGENERATOR();
@@ -1236,8 +1239,8 @@ public:
 
     // ---- Deterministic consequences (deterministic.cpp) ----
     // "-det": the initial propagation only; prints the atoms known true as one
-    // set on standard output, or "Inconsistency!".
-    void printDeterministicConsequences();
+    // set on out, or "Inconsistency!".
+    void printDeterministicConsequences(std::ostream& out);
 
     // ---- Indexing (index.cpp) ----
     bool initDataStructures(INTERPRETATION& interpretation);

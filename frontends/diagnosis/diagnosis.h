@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "core/atom.h"
+#include "core/interpretation.h"
 #include "core/rule.h"
-#include "generator/modelgenerator.h"
+#include "generator/hooks.h"
 
 namespace veltra {
 

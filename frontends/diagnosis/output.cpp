@@ -23,7 +23,7 @@ void printHypothesisOf(const ATOM& atom, int32_t solPredicate) {
 bool printDiagnosis(MODELGENERATOR* generator, const ATOMSET& trueAtoms, const INTERPRETATION* model) {
     // While weak constraints are optimised, a diagnosis reported before the
     // optimum is known ("-wctrace") is neither counted nor shown as a result.
-    const bool maybeNotOptimal = generator && !generator->optimumKnown;
+    const bool maybeNotOptimal = generator && !reportState(*generator).optimumKnown;
     std::cout << (maybeNotOptimal ? "Current diagnosis [maybe not optimal]:" : "Diagnosis:");
     const int32_t solPredicate = predicateTable.find(NAME("_sol"));
     if (solPredicate >= 0) {
@@ -34,12 +34,7 @@ bool printDiagnosis(MODELGENERATOR* generator, const ATOMSET& trueAtoms, const I
     }
     std::cout << '\n' << std::flush;
     if (!silent) std::cout << '\n';
-    if (generator && !maybeNotOptimal) {
-        ++generator->answerSetsPrinted;
-        if (generator->answerSetsPrinted == 1) generator->searchTimer.stop();
-        if (generator->maxModels != 0 && generator->maxModels == generator->answerSetsPrinted)
-            generator->searchState = SEARCH_STOPPED;
-    }
+    if (generator && !maybeNotOptimal) answerSetPrinted(*generator);
     return true;
 }
 

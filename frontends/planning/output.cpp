@@ -174,11 +174,8 @@ bool planFoundHook(MODELGENERATOR* generator, const ATOMSET& trueAtoms, const IN
         printPlan(trueAtoms, nullptr, false, false);
         return false;
     }
-    if (printPlan(trueAtoms, model, generator->answerSetsPrinted != 0, actionCostsGiven)) {
-        if (++generator->answerSetsPrinted == 1) generator->searchTimer.stop();
-        if (generator->maxModels != 0 && generator->maxModels == generator->answerSetsPrinted)
-            generator->searchState = SEARCH_STOPPED;
-    }
+    if (printPlan(trueAtoms, model, reportState(*generator).answerSetsPrinted != 0, actionCostsGiven))
+        answerSetPrinted(*generator);
     if (!(planningMode & PLANNING_INTERACTIVE)) return true;
     if (!(planningMode & PLANNING_SECURE)) {
         std::cout << "\nCheck whether that plan is secure (y/n)? ";

@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "core/groundprogram.h"
+#include "core/interpretation.h"
 #include "core/predicatetable.h"
-#include "generator/modelgenerator.h"
+#include "generator/hooks.h"
 
 extern FILE* planyyin;  // the ".plan" file being read; set by the driver
 int planyyparse();

@@ -4,6 +4,7 @@
 #include "core/options.h"
 #include "core/stagetimers.h"
 #include "frontends/planning/planning.h"
+#include "generator/modelgenerator.h"
 
 namespace veltra {
 
@@ -190,10 +191,18 @@ bool runNestedModelGenerator(std::vector<GROUNDRULE>& rules, std::vector<GROUNDC
     }
     uint32_t answerSets;
     {
-        MODELGENERATOR nested(&rules, &constraints, &noWeakConstraints, nullptr, &noAtoms, &noAtoms, &one, nullptr,
-                              CHECK_MODEL_CHECKING_ON | CHECK_USE_GUS, stopAtFirst, nullptr, false, nullptr, false,
-                              false, false, false, 0, uint32_t(aggregateCount), &heuristicList,
-                              &combineHeuristicList);
+        GENERATORSETUP setup;
+        setup.groundRules = &rules;
+        setup.groundConstraints = &constraints;
+        setup.groundWeakConstraints = &noWeakConstraints;
+        setup.edbFacts = setup.groundTrueAtoms = &noAtoms;
+        setup.maxModels = &one;
+        setup.checkFlags = CHECK_MODEL_CHECKING_ON | CHECK_USE_GUS;
+        setup.modelHook = stopAtFirst;
+        setup.aggregateCount = uint32_t(aggregateCount);
+        setup.criteria = &heuristicList;
+        setup.combineList = &combineHeuristicList;
+        MODELGENERATOR nested(setup);
         nested.computeAnswerSets();
         answerSets = nested.answerSetsComputed;
     }

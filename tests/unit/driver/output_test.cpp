@@ -7,6 +7,7 @@
 #include "core/rule.h"
 #include "driver/options.h"
 #include "driver/query.h"
+#include "generator/modelgenerator.h"
 
 using namespace veltra;
 

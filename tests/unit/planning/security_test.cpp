@@ -16,6 +16,7 @@
 #include "core/options.h"
 #include "core/stagetimers.h"
 #include "frontends/planning/planning.h"
+#include "generator/modelgenerator.h"
 #include "input/parse.h"
 #include "tests/unit/support/child.h"
 #include "tests/unit/support/ground.h"
