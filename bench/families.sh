@@ -96,19 +96,30 @@ selected() {
     return 1
 }
 
+# The cost of Veltra's optimum in the file $1 ("Cost ([Weight:Level]):
+# <[W:L],...>") as clingo prints it: the weights from the highest level down,
+# separated by blanks.
+veltra_cost() {
+    sed -n 's/^Cost ([^)]*): <\(.*\)>$/\1/p' "$1" | tail -n 1 | tr ',' '\n' |
+        sed -n 's/^\[\([0-9.]*\):\([0-9]*\)\]$/\2 \1/p; s/^\([0-9.]*\)$/1 \1/p' |
+        sort -k1,1nr | awk '{ printf "%s%s", (NR > 1 ? " " : ""), $2 } END { print "" }'
+}
+
 printf '%-22s %7s %9s %9s %9s %9s %7s %7s %8s %8s\n' \
     family size veltra_s veltra_MB clingo_s clingo_MB time_x mem_x v_found c_found
 
 # run FAMILY SIZE MODE GENERATOR ARGS...
 #   MODE: first (the first answer set), all (every answer set, printed by
 #   both), ground (the ground program: -instantiate against clingo
-#   --mode=gringo), optimum (the best answer set under weak constraints;
-#   found: its cost at the lowest level), brave:QUERY
+#   --mode=gringo), optimum (the best answer set under weak constraints,
+#   proved optimal by both: clingo enumerates improving models until
+#   "OPTIMUM FOUND"; found: the cost at the lowest level, and a line
+#   "MISMATCH" follows when the two cost vectors differ), brave:QUERY
 #   (brave reasoning: Veltra's query "QUERY?", clingo the same program with
 #   ":- not ATOM." per query atom and one answer set), veltra-only (first
 #   answer set, no clingo encoding).
 run() {
-    family=$1 label_size=$2 mode=$3
+    family=$1 label_size=$2 mode=$3 v_cost= c_cost=
     shift 3
     selected "$family" || return 0
     "$@" >"$DIR/in.dl"
@@ -116,7 +127,10 @@ run() {
     sed -e 's/ v / ; /g' -e 's/\[\([0-9]*\):\([0-9]*\)\]$/[\1@\2]/' "$DIR/in.dl" >"$DIR/in.lp"
     clingo_args="--mode=clingo -q -n 1"
     case $mode in
-        first | veltra-only | optimum) veltra_args="-silent -n=1" ;;
+        first | veltra-only) veltra_args="-silent -n=1" ;;
+        # Veltra's first answer set under weak constraints is proved optimal;
+        # clingo's "-n 1" would stop at its first model, optimal or not.
+        optimum) veltra_args="-silent -n=1" clingo_args="--mode=clingo -q -n 0 --opt-mode=opt" ;;
         # Every answer set is printed by both: the models' text is part of
         # the work asked for.
         all) veltra_args="-silent -n=0" clingo_args="--mode=clingo -n 0" ;;
@@ -134,7 +148,9 @@ run() {
     case $mode in
         brave:*) v_found=$(grep -q 'is bravely true' "$DIR/out" && echo true || echo false) ;;
         ground) v_found=- ;;
-        optimum) v_found=$(sed -n 's/^Cost.*<\[\([0-9]*\):.*/\1/p' "$DIR/out") ;;
+        optimum)
+            v_found=$(sed -n 's/^Cost.*<\[\([0-9]*\):.*/\1/p' "$DIR/out")
+            v_cost=$(veltra_cost "$DIR/out") ;;
         *) v_found=$(grep -c '^{' "$DIR/out") ;;
     esac
     case $3 in
@@ -158,7 +174,16 @@ run() {
         case $mode in
             brave:*) c_found=$(grep -q '^SATISFIABLE' "$DIR/out" && echo true || echo false) ;;
             ground) ;;
-            optimum) c_found=$(awk '/^Optimization/ { print $NF }' "$DIR/out") ;;
+            optimum)
+                # The summary's "Optimization :" line holds the cost of the
+                # last model, highest priority first; it is the optimum only
+                # when clingo says so.
+                c_cost=$(awk '/^Optimization :/ { $1 = $2 = ""; sub(/^ +/, ""); c = $0 } END { print c }' "$DIR/out")
+                if grep -q '^OPTIMUM FOUND' "$DIR/out"; then
+                    c_found=${c_cost##* }
+                else
+                    c_found=unproved c_cost=
+                fi ;;
             *) c_found=$(awk '/^Models/ { sub(/\+$/, "", $3); print $3 }' "$DIR/out") ;;
         esac
         case $c_time in [!0-9]*) c_found=- ;; esac
@@ -166,6 +191,9 @@ run() {
     printf '%-22s %7s %9s %9s %9s %9s %7s %7s %8s %8s\n' "$family" "$label_size" \
         "$v_time" "$(mb "$v_mem")" "$c_time" "$(mb "$c_mem")" \
         "$(ratio "$v_time" "$c_time")" "$(ratio "$v_mem" "$c_mem")" "$v_found" "${c_found:--}"
+    if [ "$mode" = optimum ] && [ "$v_found" != - ] && [ "$c_found" != - ] && [ "$v_cost" != "$c_cost" ]; then
+        echo "MISMATCH $family: optimum cost (highest level first) veltra: ${v_cost:-none}, clingo: ${c_cost:-none}"
+    fi
 }
 
 n=$(size 200000); run chain-reach "$n" first gen_chain_reach "$n"
