@@ -24,10 +24,9 @@ static void diagyyerror(const char* message) {
     reportCountedParseError(message);
 }
 
-// "-FDmincost" is the variant only while it is the last frontend option.
-static bool minCostSelected() {
-    return frontend == FRONTEND_ABDUCTIVE_DIAGNOSIS && diagnosisMode == DIAGNOSIS_PENALIZATION;
-}
+// The weight checks follow the diagnosis mode alone: a later frontend option
+// ("-FS", "-brave", "-FPc") leaves the mode of "-FDmincost" in force.
+static bool minCostSelected() { return diagnosisMode == DIAGNOSIS_PENALIZATION; }
 
 // An atom of these files; its predicate becomes an IDB predicate at once.
 static ATOM* makeAtom(char* name, std::vector<TERM>* terms) {
