@@ -31,4 +31,6 @@ void reportCountedParseError(const char* message) {
     ++parseErrorCount;
 }
 
+std::string unknownCharacterMessage(const char* text) { return std::string("syntax error (") + text + ")"; }
+
 }  // namespace veltra

@@ -19,6 +19,11 @@ void reportParseError(const char* message);
 void reportCountedParseError(const char* message);
 inline void reportCountedParseError(const std::string& message) { reportCountedParseError(message.c_str()); }
 
+// The message for a character that starts no token: "syntax error (C)", the
+// scanner's matched text C read as a C string, so that a NUL byte shows as
+// nothing instead of cutting the message short.
+std::string unknownCharacterMessage(const char* text);
+
 // Reads one main-language input (a file, or standard input) to its end,
 // appending to the global program containers.
 void parseMainLanguage(FILE* input);

@@ -124,9 +124,12 @@ TEST_F(Scanner, LineEndsAreCountedExceptInsideQuotedStrings) {
 }
 
 TEST_F(Scanner, NulByteIsALexicalError) {
+    lineNumber = 2;
+    currentFileName = "f.dl";
     testing::internal::CaptureStderr();
-    EXPECT_EQ(tokens(std::string("a\0b", 3)), "ID(a) ERROR ID(b)");
-    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(tokens(std::string("a\0b", 3), false), "ID(a) ERROR ID(b)");
+    // The message is whole: the character shows as nothing.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "f.dl: line 2: syntax error ().\n");
 }
 
 }  // namespace
