@@ -111,7 +111,7 @@ std::unique_ptr<AGGREGATEFUNCTION> AGGREGATEFUNCTION::instantiate(const TERM* bi
     f->upper = upper;
     if (!body.empty()) f->body.addLiteral(LITERAL(ATOM(body.literals[0], bindings), false));
     if (groundSet) f->groundSet = std::make_unique<GROUNDSET>(*groundSet);
-    f->copyExtra(*this);
+    f->setExtra(extra1(), extra2());
     return f;
 }
 
@@ -136,9 +136,9 @@ void MAXFUNCTION::setTruthValue(const TERM& value, bool isTrue) {
     upper = std::max(potentialMax, trueMax);
 }
 
-void MAXFUNCTION::copyExtra(const AGGREGATEFUNCTION& from) {
-    potentialMax = static_cast<int32_t>(from.extra1());
-    trueMax = static_cast<int32_t>(from.extra2());
+void MAXFUNCTION::setExtra(int64_t first, int64_t second) {
+    potentialMax = static_cast<int32_t>(first);
+    trueMax = static_cast<int32_t>(second);
 }
 
 void MINFUNCTION::addUndefined(const TERM& value) {
@@ -157,9 +157,9 @@ void MINFUNCTION::setTruthValue(const TERM& value, bool isTrue) {
     upper = trueMin;
 }
 
-void MINFUNCTION::copyExtra(const AGGREGATEFUNCTION& from) {
-    potentialMin = static_cast<int32_t>(from.extra1());
-    trueMin = static_cast<int32_t>(from.extra2());
+void MINFUNCTION::setExtra(int64_t first, int64_t second) {
+    potentialMin = static_cast<int32_t>(first);
+    trueMin = static_cast<int32_t>(second);
 }
 
 void TIMESFUNCTION::addUndefined(const TERM& value) {
@@ -193,9 +193,9 @@ void TIMESFUNCTION::finalizeBounds() {
     if (trueProduct == 0) upper = 0;
 }
 
-void TIMESFUNCTION::copyExtra(const AGGREGATEFUNCTION& from) {
-    trueProduct = from.extra1();
-    undefinedZeros = from.extra2();
+void TIMESFUNCTION::setExtra(int64_t first, int64_t second) {
+    trueProduct = first;
+    undefinedZeros = second;
 }
 
 AGGREGATEATOM::AGGREGATEATOM(const AGGREGATEATOM& other)

@@ -73,10 +73,12 @@ public:
     virtual void setTrueMax(int32_t) {}
     virtual void setPotentialMin(int32_t) {}
     virtual void setTrueMin(int32_t) {}
-    // The subclass fields, for interning and copying: (potential, true) extremes
-    // or (trueProduct, 0).
+    // The subclass fields, for interning, copying and undoing: (potential,
+    // true) extremes or (trueProduct, undefinedZeros). setExtra sets them
+    // back from such a pair.
     virtual int64_t extra1() const { return 0; }
     virtual int64_t extra2() const { return 0; }
+    virtual void setExtra(int64_t first, int64_t second) { (void)first, (void)second; }
 
     // A new object of the class of kind with all fields copied; null for
     // kinds without a class (#any, #avg).
@@ -93,7 +95,6 @@ public:
 protected:
     // Ends the run when value is not an integer term.
     int64_t integerCheck(const TERM& value) const;
-    virtual void copyExtra(const AGGREGATEFUNCTION& from) { (void)from; }
     friend std::unique_ptr<AGGREGATEFUNCTION> makeAggregateFunction(int32_t kind);
 };
 
@@ -135,9 +136,7 @@ public:
     void setTrueMax(int32_t v) override { trueMax = v; }
     int64_t extra1() const override { return potentialMax; }
     int64_t extra2() const override { return trueMax; }
-
-protected:
-    void copyExtra(const AGGREGATEFUNCTION& from) override;
+    void setExtra(int64_t first, int64_t second) override;
 };
 
 class MINFUNCTION : public AGGREGATEFUNCTION {
@@ -155,9 +154,7 @@ public:
     void setTrueMin(int32_t v) override { trueMin = v; }
     int64_t extra1() const override { return potentialMin; }
     int64_t extra2() const override { return trueMin; }
-
-protected:
-    void copyExtra(const AGGREGATEFUNCTION& from) override;
+    void setExtra(int64_t first, int64_t second) override;
 };
 
 // The upper bound is the product of the positive values of the elements not
@@ -173,9 +170,7 @@ public:
     void finalizeBounds() override;
     int64_t extra1() const override { return trueProduct; }
     int64_t extra2() const override { return undefinedZeros; }
-
-protected:
-    void copyExtra(const AGGREGATEFUNCTION& from) override;
+    void setExtra(int64_t first, int64_t second) override;
 };
 
 // The payload of an aggregate atom: guards and the owned function. Guards are

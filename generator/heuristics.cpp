@@ -16,11 +16,26 @@ namespace {
 using WIDEINT = __int128;
 using WIDECOST = unsigned __int128;
 
-// Counter positions in a record, in declaration order.
-enum {
-    MADE_TRUE, MADE_TRUE_S2, MADE_TRUE_S3, MADE_MBT, MADE_MBT_S2, MADE_MBT_S3, ITEMS_SATISFIED,
-    ITEMS_SATISFIED_CLOSED, ITEMS_CLOSED, ATOMS_DECIDED, HEAD_CYCLE_RULES, MADE_TRUE_IN_HEAD_CYCLES, COUNTERS
-};
+// Counter positions in a record (HEURISTICINFO::counter), named after the
+// fields.
+constexpr int positionOf(int32_t HEURISTICINFO::*field) {
+    for (int i = 0; i < HEURISTICINFO::counterCount; ++i)
+        if (heuristicCounters[i] == field) return i;
+    return -1;
+}
+constexpr int MADE_TRUE = positionOf(&HEURISTICINFO::madeTrue);
+constexpr int MADE_TRUE_S2 = positionOf(&HEURISTICINFO::madeTrueSupport2);
+constexpr int MADE_TRUE_S3 = positionOf(&HEURISTICINFO::madeTrueSupport3);
+constexpr int MADE_MBT = positionOf(&HEURISTICINFO::madeMustBeTrue);
+constexpr int MADE_MBT_S2 = positionOf(&HEURISTICINFO::madeMustBeTrueSupport2);
+constexpr int MADE_MBT_S3 = positionOf(&HEURISTICINFO::madeMustBeTrueSupport3);
+constexpr int ITEMS_SATISFIED = positionOf(&HEURISTICINFO::itemsSatisfied);
+constexpr int ITEMS_SATISFIED_CLOSED = positionOf(&HEURISTICINFO::itemsSatisfiedClosed);
+constexpr int ITEMS_CLOSED = positionOf(&HEURISTICINFO::itemsClosed);
+constexpr int ATOMS_DECIDED = positionOf(&HEURISTICINFO::atomsDecided);
+constexpr int HEAD_CYCLE_RULES = positionOf(&HEURISTICINFO::headCycleRulesSupported);
+constexpr int MADE_TRUE_IN_HEAD_CYCLES = positionOf(&HEURISTICINFO::madeTrueInHeadCycles);
+constexpr int COUNTERS = HEURISTICINFO::counterCount;
 
 // A record with counters and costs wide enough for every combination, so
 // that products and scaling never overflow.
@@ -31,13 +46,7 @@ struct WIDEINFO {
 };
 
 // The counters of a record in declaration order.
-void counters32(const HEURISTICINFO& x, int32_t* c) {
-    const int32_t v[COUNTERS] = {x.madeTrue, x.madeTrueSupport2, x.madeTrueSupport3, x.madeMustBeTrue,
-                                 x.madeMustBeTrueSupport2, x.madeMustBeTrueSupport3, x.itemsSatisfied,
-                                 x.itemsSatisfiedClosed, x.itemsClosed, x.atomsDecided, x.headCycleRulesSupported,
-                                 x.madeTrueInHeadCycles};
-    for (int i = 0; i < COUNTERS; ++i) c[i] = v[i];
-}
+void counters32(const HEURISTICINFO& x, int32_t* c) { x.getCounters(c); }
 
 void toWide(const HEURISTICINFO& x, WIDEINFO& w) {
     int32_t v[COUNTERS];
@@ -261,11 +270,9 @@ uint64_t clamp64(WIDECOST v) {
 
 HEURISTICINFO fromWide(const WIDEINFO& w, const HEURISTICINFO& shape) {
     HEURISTICINFO x;
-    int32_t* f[COUNTERS] = {&x.madeTrue, &x.madeTrueSupport2, &x.madeTrueSupport3, &x.madeMustBeTrue,
-                            &x.madeMustBeTrueSupport2, &x.madeMustBeTrueSupport3, &x.itemsSatisfied,
-                            &x.itemsSatisfiedClosed, &x.itemsClosed, &x.atomsDecided, &x.headCycleRulesSupported,
-                            &x.madeTrueInHeadCycles};
-    for (int i = 0; i < COUNTERS; ++i) *f[i] = clamp32(w.c[i]);
+    int32_t c[COUNTERS];
+    for (int i = 0; i < COUNTERS; ++i) c[i] = clamp32(w.c[i]);
+    x.setCounters(c);
     if (shape.resultingCost && shape.satisfiedWeakCost) {
         x.resultingCost = std::make_unique<COSTVECTOR>(shape.resultingCost->size());
         x.satisfiedWeakCost = std::make_unique<COSTVECTOR>(shape.satisfiedWeakCost->size());
@@ -800,18 +807,9 @@ bool sameRecord(const HEURISTICINFO& a, const HEURISTICINFO& b) {
 }
 
 void copyRecord(HEURISTICINFO& dst, const HEURISTICINFO& src) {
-    dst.madeTrue = src.madeTrue;
-    dst.madeTrueSupport2 = src.madeTrueSupport2;
-    dst.madeTrueSupport3 = src.madeTrueSupport3;
-    dst.madeMustBeTrue = src.madeMustBeTrue;
-    dst.madeMustBeTrueSupport2 = src.madeMustBeTrueSupport2;
-    dst.madeMustBeTrueSupport3 = src.madeMustBeTrueSupport3;
-    dst.itemsSatisfied = src.itemsSatisfied;
-    dst.itemsSatisfiedClosed = src.itemsSatisfiedClosed;
-    dst.itemsClosed = src.itemsClosed;
-    dst.atomsDecided = src.atomsDecided;
-    dst.headCycleRulesSupported = src.headCycleRulesSupported;
-    dst.madeTrueInHeadCycles = src.madeTrueInHeadCycles;
+    int32_t c[COUNTERS];
+    src.getCounters(c);
+    dst.setCounters(c);
     auto copyCost = [](COSTPOINTER& d, const COSTPOINTER& s) {
         if (!s) {
             d.reset();

@@ -22,6 +22,65 @@ bool inLeadingRun(const GDG& gdg, const GROUNDRULE& rule, int32_t a) {
     return false;
 }
 
+// The head's counters of a rule whose counters are 0, its status and its
+// sole true head so far. False when every head atom is false.
+bool countHead(GROUNDRULE& r, const INTERPRETATION& I) {
+    bool open = false;
+    const std::vector<ATOMID>& hs = *r.head;
+    for (size_t k = 0; k < hs.size(); ++k) {
+        int32_t v = I.values[hs[k]];
+        if (v == TV_UNDEFINED) {
+            ++openHead(r);
+            open = true;
+        } else if (v == TV_MUSTBETRUE) {
+            ++mustBeTrueHead(r);
+            ++openHead(r);
+            open = true;
+        } else if (isTrueValue(v)) {
+            open = true;
+            if (ruleStatus(r) == 0) {
+                ruleStatus(r) = 2;
+                soleTrueHead(r) = static_cast<uint32_t>(k + 1);
+            } else {
+                soleTrueHead(r) = 0;
+            }
+        }
+    }
+    return open;
+}
+
+// The body's counters, after countHead. False when no body literal is
+// undefined or false (a must-be-true positive atom counts as true).
+bool countBody(GROUNDRULE& r, const INTERPRETATION& I) {
+    if (!r.body) return false;
+    bool open = false;
+    const auto& ls = r.body->literals;
+    for (size_t i = 0; i < ls.size(); ++i) {
+        int32_t v = I.values[ls[i].atom];
+        if (i < r.body->firstNegative) {
+            if (v == TV_UNDEFINED) {
+                ++openPosBody(r);
+                open = true;
+            } else if (v == TV_MUSTBETRUE) {
+                ++mustBeTruePosBody(r);
+                ++openPosBody(r);
+            } else if (v == TV_FALSE) {
+                open = true;
+                soleTrueHead(r) = 0;
+                ruleStatus(r) |= 1;
+            }
+        } else if (v == TV_UNDEFINED) {
+            ++openNegBody(r);
+            open = true;
+        } else if (v != TV_FALSE) {
+            open = true;
+            soleTrueHead(r) = 0;
+            ruleStatus(r) |= 1;
+        }
+    }
+    return open;
+}
+
 }  // namespace
 
 bool MODELGENERATOR::initDataStructures(INTERPRETATION& I) {
@@ -51,11 +110,20 @@ bool MODELGENERATOR::initDataStructures(INTERPRETATION& I) {
 }
 
 bool MODELGENERATOR::indexRules(INTERPRETATION& I) {
+    indexRuleOccurrences();
+    layOutRuleAtoms();
+    // Counters and support counts against the interpretation; a violated
+    // rule ends the indexing.
+    for (GROUNDRULE& r : *groundRules)
+        if (!countRule(r, I)) return false;
+    return true;
+}
+
+void MODELGENERATOR::indexRuleOccurrences() {
     const int32_t n = groundAtomCount;
     std::vector<GROUNDRULE>& rules = *groundRules;
-
-    // Occurrence lists: count, lay out, fill. A rule in an atom's leading
-    // run (its same-component rules) goes before the atom's split.
+    // Count, lay out, fill. A rule in an atom's leading run (its
+    // same-component rules) goes before the atom's split.
     headSplit.assign(n, 0);
     posBodySplit.assign(n, 0);
     OCCURRENCEBUILDER<GROUNDRULE*> head(headOccurrences, n), pos(posBodyOccurrences, n), neg(negBodyOccurrences, n);
@@ -96,8 +164,10 @@ bool MODELGENERATOR::indexRules(INTERPRETATION& I) {
                 pos.add(ls[i].atom, &r);
         }
     }
+}
 
-    // The rules' atoms, flat.
+void MODELGENERATOR::layOutRuleAtoms() {
+    const std::vector<GROUNDRULE>& rules = *groundRules;
     ruleShapes.resize(rules.size());
     ruleAtoms.clear();
     for (size_t k = 0; k < rules.size(); ++k) {
@@ -112,70 +182,24 @@ bool MODELGENERATOR::indexRules(INTERPRETATION& I) {
             for (const GROUNDLITERAL& l : r.body->literals) ruleAtoms.push_back(l.atom);
     }
     assert(ruleAtoms.size() <= UINT32_MAX);
+}
 
-    // Counters and support counts against the interpretation.
-    for (GROUNDRULE& r : rules) {
-        std::fill(r.counters, r.counters + 7, 0u);
-        bool violated = true;
-        const std::vector<ATOMID>& hs = *r.head;
-        for (size_t k = 0; k < hs.size(); ++k) {
-            int32_t v = I.values[hs[k]];
-            if (v == TV_UNDEFINED) {
-                ++openHead(r);
-                violated = false;
-            } else if (v == TV_MUSTBETRUE) {
-                ++mustBeTrueHead(r);
-                ++openHead(r);
-                violated = false;
-            } else if (isTrueValue(v)) {
-                violated = false;
-                if (ruleStatus(r) == 0) {
-                    ruleStatus(r) = 2;
-                    soleTrueHead(r) = static_cast<uint32_t>(k + 1);
-                } else {
-                    soleTrueHead(r) = 0;
-                }
-            }
-        }
-        if (r.body) {
-            const auto& ls = r.body->literals;
-            for (size_t i = 0; i < ls.size(); ++i) {
-                int32_t a = ls[i].atom, v = I.values[a];
-                if (isAggregateAtom(a)) registerAggregateAtom(a);
-                if (i < r.body->firstNegative) {
-                    if (v == TV_UNDEFINED) {
-                        ++openPosBody(r);
-                        violated = false;
-                    } else if (v == TV_MUSTBETRUE) {
-                        ++mustBeTruePosBody(r);
-                        ++openPosBody(r);
-                    } else if (v == TV_FALSE) {
-                        violated = false;
-                        soleTrueHead(r) = 0;
-                        ruleStatus(r) |= 1;
-                    }
-                } else {
-                    if (v == TV_UNDEFINED) {
-                        ++openNegBody(r);
-                        violated = false;
-                    } else if (v != TV_FALSE) {
-                        violated = false;
-                        soleTrueHead(r) = 0;
-                        ruleStatus(r) |= 1;
-                    }
-                }
-            }
-        }
-        if (soleTrueHead(r) == 0 && ruleStatus(r) == 0) {
-            for (ATOMID h : hs) ++supportCount[h];
-        } else if (soleTrueHead(r) != 0) {
-            ATOMID sole = hs[soleTrueHead(r) - 1];
-            for (ATOMID h : hs)
-                if (h == sole) ++supportCount[h];
-        }
-        if (violated) return false;
+bool MODELGENERATOR::countRule(GROUNDRULE& r, const INTERPRETATION& I) {
+    std::fill(r.counters, r.counters + 7, 0u);
+    if (r.body)
+        for (const GROUNDLITERAL& l : r.body->literals)
+            if (isAggregateAtom(l.atom)) registerAggregateAtom(l.atom);
+    const bool headOpen = countHead(r, I);
+    const bool bodyOpen = countBody(r, I);
+    const std::vector<ATOMID>& hs = *r.head;
+    if (soleTrueHead(r) == 0 && ruleStatus(r) == 0) {
+        for (ATOMID h : hs) ++supportCount[h];
+    } else if (soleTrueHead(r) != 0) {
+        ATOMID sole = hs[soleTrueHead(r) - 1];
+        for (ATOMID h : hs)
+            if (h == sole) ++supportCount[h];
     }
-    return true;
+    return headOpen || bodyOpen;
 }
 
 bool MODELGENERATOR::indexConstraints(INTERPRETATION& I) {

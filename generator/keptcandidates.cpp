@@ -12,22 +12,6 @@ namespace veltra {
 
 namespace {
 
-void countersOf(const HEURISTICINFO& x, int32_t* c) {
-    const int32_t v[12] = {x.madeTrue, x.madeTrueSupport2, x.madeTrueSupport3, x.madeMustBeTrue,
-                           x.madeMustBeTrueSupport2, x.madeMustBeTrueSupport3, x.itemsSatisfied,
-                           x.itemsSatisfiedClosed, x.itemsClosed, x.atomsDecided, x.headCycleRulesSupported,
-                           x.madeTrueInHeadCycles};
-    std::copy(v, v + 12, c);
-}
-
-void setCounters(HEURISTICINFO& x, const int32_t* c) {
-    int32_t* f[12] = {&x.madeTrue, &x.madeTrueSupport2, &x.madeTrueSupport3, &x.madeMustBeTrue,
-                      &x.madeMustBeTrueSupport2, &x.madeMustBeTrueSupport3, &x.itemsSatisfied,
-                      &x.itemsSatisfiedClosed, &x.itemsClosed, &x.atomsDecided, &x.headCycleRulesSupported,
-                      &x.madeTrueInHeadCycles};
-    for (int i = 0; i < 12; ++i) *f[i] = c[i];
-}
-
 // Prefix sums over units (a Fenwick tree of size n + 1).
 void treeAdd(std::vector<uint64_t>& tree, int32_t unit, uint64_t delta) {
     for (size_t i = size_t(unit) + 1; i < tree.size(); i += i & (~i + 1)) tree[i] += delta;
@@ -189,8 +173,8 @@ void MODELGENERATOR::keepEntry(int32_t unit, int sub, int32_t atom, bool negativ
         e.atom = atom;
         e.negative = negative;
         e.hasComplement = complement != nullptr;
-        countersOf(record, e.own);
-        if (complement) countersOf(*complement, e.complement);
+        record.getCounters(e.own);
+        if (complement) complement->getCounters(e.complement);
         const uint32_t at = k.heapIndex[size_t(id)];
         __int128* key = k.heapKeys.data() + size_t(at) * n;
         if (!std::equal(key, key + n, k.scratchKey.data())) {
@@ -214,8 +198,8 @@ void MODELGENERATOR::keepEntry(int32_t unit, int sub, int32_t atom, bool negativ
     e.negative = negative;
     e.hasComplement = complement != nullptr;
     e.position = uint64_t(unit) * 3 + uint64_t(sub);
-    countersOf(record, e.own);
-    if (complement) countersOf(*complement, e.complement);
+    record.getCounters(e.own);
+    if (complement) complement->getCounters(e.complement);
     const uint32_t at = uint32_t(k.heap.size());
     k.heap.push_back(KEPTSLOT{e.position, id});
     k.heapKeys.resize(k.heap.size() * n);
@@ -288,12 +272,12 @@ void MODELGENERATOR::fillFromKeptEntries(PTCANDIDATES& list) {
         std::unique_ptr<PTCANDIDATE> e = list.spare ? std::move(list.spare) : std::make_unique<PTCANDIDATE>();
         e->atom = k.atom;
         e->negative = k.negative != 0;
-        setCounters(e->literalInfo, k.own);
+        e->literalInfo.setCounters(k.own);
         if (!k.hasComplement) {
             e->complementInfo.reset();
         } else {
             if (!e->complementInfo) e->complementInfo = std::make_unique<HEURISTICINFO>();
-            setCounters(*e->complementInfo, k.complement);
+            e->complementInfo->setCounters(k.complement);
         }
         if (costSlotCount != 0) {
             // The costs at the computation's base.

@@ -288,13 +288,8 @@ bool MODELGENERATOR::assumeAndPropagate(int32_t a, bool assumeFalse, bool setTru
         syncLookaheadCache(I);
         if (slotValid(slot)) {
             const LOOKAHEADSLOT& kept = lookaheadSlots[slot];
-            int32_t* f[12] = {&currentInfo.madeTrue, &currentInfo.madeTrueSupport2, &currentInfo.madeTrueSupport3,
-                              &currentInfo.madeMustBeTrue, &currentInfo.madeMustBeTrueSupport2,
-                              &currentInfo.madeMustBeTrueSupport3, &currentInfo.itemsSatisfied,
-                              &currentInfo.itemsSatisfiedClosed, &currentInfo.itemsClosed, &currentInfo.atomsDecided,
-                              &currentInfo.headCycleRulesSupported, &currentInfo.madeTrueInHeadCycles};
             if (costSlotCount == 0 || reuseCostRecord(slot, I)) {
-                for (int i = 0; i < 12; ++i) *f[i] = kept.counters[i];
+                currentInfo.setCounters(kept.counters);
                 if (!verifyReuse) return false;
                 copyRecord(reusedRecord, currentInfo);
                 verifying = true;
@@ -1156,12 +1151,7 @@ void MODELGENERATOR::dropUndoneLookaheads(const INTERPRETATION& I) {
 
 void MODELGENERATOR::keepLookahead(uint32_t slot, const INTERPRETATION& I, size_t logStart) {
     LOOKAHEADSLOT& kept = lookaheadSlots[slot];
-    const int32_t f[12] = {currentInfo.madeTrue, currentInfo.madeTrueSupport2, currentInfo.madeTrueSupport3,
-                           currentInfo.madeMustBeTrue, currentInfo.madeMustBeTrueSupport2,
-                           currentInfo.madeMustBeTrueSupport3, currentInfo.itemsSatisfied,
-                           currentInfo.itemsSatisfiedClosed, currentInfo.itemsClosed, currentInfo.atomsDecided,
-                           currentInfo.headCycleRulesSupported, currentInfo.madeTrueInHeadCycles};
-    for (int i = 0; i < 12; ++i) kept.counters[i] = f[i];
+    currentInfo.getCounters(kept.counters);
     const uint32_t version = (slotStates[slot] >> watchSlotBits) + 1;
     slotStates[slot] = watchOf(slot, version);
     if (++watchStamp == 0) {

@@ -20,27 +20,13 @@ void AGGREGATETRAIL::restore(const AGGREGATESNAPSHOT& s) {
     AGGREGATEFUNCTION& f = *s.function;
     f.lower = s.lower;
     f.upper = s.upper;
-    switch (f.kind) {
-    case AGG_MAX:
-        f.setPotentialMax(static_cast<int32_t>(s.extra1));
-        f.setTrueMax(static_cast<int32_t>(s.extra2));
-        break;
-    case AGG_MIN:
-        f.setPotentialMin(static_cast<int32_t>(s.extra1));
-        f.setTrueMin(static_cast<int32_t>(s.extra2));
-        break;
-    case AGG_TIMES:
-        static_cast<TIMESFUNCTION&>(f).trueProduct = s.extra1;
-        static_cast<TIMESFUNCTION&>(f).undefinedZeros = s.extra2;
-        if (factorCounts) (*factorCounts)[s.aggregate] = s.factors;
-        break;
-    default: break;
-    }
+    f.setExtra(s.extra1, s.extra2);
+    if (factorCounts) (*factorCounts)[s.aggregate] = s.factors;
 }
 
 void AGGREGATETRAIL::push(int32_t level, AGGREGATEFUNCTION* function, int32_t aggregate) {
     while (topLevel < level) entries.push_back(AGGREGATESNAPSHOT{nullptr, 0, 0, ++topLevel, 0, 0, 0});
-    int32_t factors = factorCounts && function->kind == AGG_TIMES ? (*factorCounts)[aggregate] : 0;
+    const int32_t factors = factorCounts ? (*factorCounts)[aggregate] : 0;
     entries.push_back(AGGREGATESNAPSHOT{function, aggregate, factors, function->lower, function->upper,
                                         function->extra1(), function->extra2()});
 }
@@ -80,28 +66,17 @@ HEURISTICINFO::HEURISTICINFO(const HEURISTICINFO& other) { *this = other; }
 
 HEURISTICINFO& HEURISTICINFO::operator=(const HEURISTICINFO& other) {
     if (this == &other) return *this;
-    madeTrue = other.madeTrue;
-    madeTrueSupport2 = other.madeTrueSupport2;
-    madeTrueSupport3 = other.madeTrueSupport3;
-    madeMustBeTrue = other.madeMustBeTrue;
-    madeMustBeTrueSupport2 = other.madeMustBeTrueSupport2;
-    madeMustBeTrueSupport3 = other.madeMustBeTrueSupport3;
-    itemsSatisfied = other.itemsSatisfied;
-    itemsSatisfiedClosed = other.itemsSatisfiedClosed;
-    itemsClosed = other.itemsClosed;
-    atomsDecided = other.atomsDecided;
-    headCycleRulesSupported = other.headCycleRulesSupported;
-    madeTrueInHeadCycles = other.madeTrueInHeadCycles;
+    int32_t c[counterCount];
+    other.getCounters(c);
+    setCounters(c);
     resultingCost = other.resultingCost ? std::make_unique<COSTVECTOR>(*other.resultingCost) : nullptr;
     satisfiedWeakCost = other.satisfiedWeakCost ? std::make_unique<COSTVECTOR>(*other.satisfiedWeakCost) : nullptr;
     return *this;
 }
 
 void HEURISTICINFO::clearCounters() {
-    madeTrue = madeTrueSupport2 = madeTrueSupport3 = 0;
-    madeMustBeTrue = madeMustBeTrueSupport2 = madeMustBeTrueSupport3 = 0;
-    itemsSatisfied = itemsSatisfiedClosed = itemsClosed = atomsDecided = 0;
-    headCycleRulesSupported = madeTrueInHeadCycles = 0;
+    const int32_t zero[counterCount] = {};
+    setCounters(zero);
 }
 
 // ---------------------------------------------------------------------------

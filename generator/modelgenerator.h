@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/depgraph.h"
@@ -81,8 +82,8 @@ struct UNDOTRAIL {
 };
 
 // The bookkeeping of one aggregate function before a change: bounds, the
-// subclass fields (extremes of #min and #max, running product of #times)
-// and the generator's count of large #times factors.
+// subclass fields (extra1 and extra2, set back by setExtra) and the
+// generator's count of large #times factors (0 for the other kinds).
 struct AGGREGATESNAPSHOT {
     AGGREGATEFUNCTION* function;  // null: level marker, level in lower
     int32_t aggregate;
@@ -128,7 +129,43 @@ struct HEURISTICINFO {
     HEURISTICINFO(const HEURISTICINFO& other);
     HEURISTICINFO& operator=(const HEURISTICINFO& other);
     void clearCounters();
+
+    // The counters above, madeTrue to madeTrueInHeadCycles, by position in
+    // declaration order: code that walks all of them goes through these.
+    // getCounters and setCounters copy all of them to or from an array in
+    // that order, unrolled (lookaheads copy them on every step).
+    static constexpr int counterCount = 12;
+    int32_t& counter(int i);
+    int32_t counter(int i) const;
+    void getCounters(int32_t* out) const { getCounters(out, std::make_index_sequence<counterCount>()); }
+    void setCounters(const int32_t* in) { setCounters(in, std::make_index_sequence<counterCount>()); }
+
+private:
+    template <size_t... I>
+    void getCounters(int32_t* out, std::index_sequence<I...>) const;
+    template <size_t... I>
+    void setCounters(const int32_t* in, std::index_sequence<I...>);
 };
+// The counter fields in declaration order: the one list of them.
+inline constexpr int32_t HEURISTICINFO::*heuristicCounters[HEURISTICINFO::counterCount] = {
+    &HEURISTICINFO::madeTrue,       &HEURISTICINFO::madeTrueSupport2,        &HEURISTICINFO::madeTrueSupport3,
+    &HEURISTICINFO::madeMustBeTrue, &HEURISTICINFO::madeMustBeTrueSupport2,  &HEURISTICINFO::madeMustBeTrueSupport3,
+    &HEURISTICINFO::itemsSatisfied, &HEURISTICINFO::itemsSatisfiedClosed,    &HEURISTICINFO::itemsClosed,
+    &HEURISTICINFO::atomsDecided,   &HEURISTICINFO::headCycleRulesSupported, &HEURISTICINFO::madeTrueInHeadCycles};
+inline int32_t& HEURISTICINFO::counter(int i) { return this->*heuristicCounters[i]; }
+inline int32_t HEURISTICINFO::counter(int i) const { return this->*heuristicCounters[i]; }
+// Read whole before written (the array might alias the record), so that
+// the copy moves blocks.
+template <size_t... I>
+void HEURISTICINFO::getCounters(int32_t* out, std::index_sequence<I...>) const {
+    const int32_t v[] = {(this->*heuristicCounters[I])...};
+    ((out[I] = v[I]), ...);
+}
+template <size_t... I>
+void HEURISTICINFO::setCounters(const int32_t* in, std::index_sequence<I...>) {
+    const int32_t v[] = {in[I]...};
+    ((this->*heuristicCounters[I] = v[I]), ...);
+}
 
 // Counters the generator keeps in every GROUNDRULE (changed only through
 // counterTrail during a run).
@@ -666,7 +703,7 @@ public:
     // with the record's added), so that they all failed when it was made
     // and would all fail again.
     struct LOOKAHEADSLOT {
-        int32_t counters[12];
+        int32_t counters[HEURISTICINFO::counterCount];
     };
     static_assert(sizeof(LOOKAHEADSLOT) == 48, "LOOKAHEADSLOT is twelve 32-bit words");
     // A watch, one word: the slot in the low watchSlotBits bits, the
@@ -923,7 +960,7 @@ public:
         int32_t atom;
         uint8_t negative, hasComplement;
         uint64_t position;  // unit * 3 + 0 literal, 1 twin head atom, 2 negative literal
-        int32_t own[12], complement[12];
+        int32_t own[HEURISTICINFO::counterCount], complement[HEURISTICINFO::counterCount];
     };
     // A heap slot; its key lies at the slot's place in heapKeys, so that
     // sifting compares slots without reading the entries.
@@ -1244,7 +1281,12 @@ public:
 
     // ---- Indexing (index.cpp) ----
     bool initDataStructures(INTERPRETATION& interpretation);
+    // indexRules: the occurrence lists, the rules' atoms laid out flat, then
+    // each rule's counters and support counts (false: a rule is violated).
     bool indexRules(INTERPRETATION& interpretation);
+    void indexRuleOccurrences();
+    void layOutRuleAtoms();
+    bool countRule(GROUNDRULE& rule, const INTERPRETATION& interpretation);
     bool indexConstraints(INTERPRETATION& interpretation);
     void indexWeakConstraints(INTERPRETATION& interpretation);
     void markHeadCycleRules();

@@ -19,13 +19,14 @@ namespace {
 // atomsDecided, headCycleRulesSupported, madeTrueInHeadCycles).
 HEURISTICINFO info(std::initializer_list<int32_t> v) {
     HEURISTICINFO x;
-    int32_t* f[] = {&x.madeTrue, &x.madeTrueSupport2, &x.madeTrueSupport3, &x.madeMustBeTrue,
-                    &x.madeMustBeTrueSupport2, &x.madeMustBeTrueSupport3, &x.itemsSatisfied,
-                    &x.itemsSatisfiedClosed, &x.itemsClosed, &x.atomsDecided, &x.headCycleRulesSupported,
-                    &x.madeTrueInHeadCycles};
-    size_t i = 0;
-    for (int32_t value : v) *f[i++] = value;
+    int i = 0;
+    for (int32_t value : v) x.counter(i++) = value;
     return x;
+}
+
+bool isHeadCycleCounter(int i) {
+    return heuristicCounters[i] == &HEURISTICINFO::headCycleRulesSupported ||
+           heuristicCounters[i] == &HEURISTICINFO::madeTrueInHeadCycles;
 }
 
 HEURISTICINFO withCosts(HEURISTICINFO x, std::vector<uint64_t> resulting, std::vector<uint64_t> satisfied) {
@@ -81,6 +82,33 @@ TEST(Heuristics, CriteriaOnPlainRecords) {
     EXPECT_EQ(cmp(7, cheap, dear), 1);
     EXPECT_EQ(cmp(8, cheap, dear), 1);
     EXPECT_EQ(cmp(7, cheap, zero), 0);  // one without costs
+}
+
+TEST(Heuristics, CountersByPositionAreTheFieldsInOrder) {
+    HEURISTICINFO x(2);
+    x.madeTrue = 1, x.madeTrueSupport2 = 2, x.madeTrueSupport3 = 3, x.madeMustBeTrue = 4;
+    x.madeMustBeTrueSupport2 = 5, x.madeMustBeTrueSupport3 = 6, x.itemsSatisfied = 7, x.itemsSatisfiedClosed = 8;
+    x.itemsClosed = 9, x.atomsDecided = 10, x.headCycleRulesSupported = 11, x.madeTrueInHeadCycles = 12;
+    x.resultingCost->values = {3, 4};
+    ASSERT_EQ(HEURISTICINFO::counterCount, 12);
+    for (int i = 0; i < HEURISTICINFO::counterCount; ++i) EXPECT_EQ(x.counter(i), i + 1);
+    // Copies take every counter and deep copies of the costs; clearing
+    // zeroes the counters only.
+    HEURISTICINFO y(x), z;
+    z = x;
+    x.clearCounters();
+    for (int i = 0; i < HEURISTICINFO::counterCount; ++i) {
+        EXPECT_EQ(y.counter(i), i + 1);
+        EXPECT_EQ(z.counter(i), i + 1);
+        EXPECT_EQ(x.counter(i), 0);
+    }
+    x.resultingCost->values[0] = 9;
+    EXPECT_EQ(y.resultingCost->values, (std::vector<uint64_t>{3, 4}));
+    HEURISTICINFO w;
+    copyRecord(w, z);
+    EXPECT_TRUE(sameRecord(w, z));
+    w.madeTrueInHeadCycles = 0;
+    EXPECT_FALSE(sameRecord(w, z));
 }
 
 TEST(HeuristicsDeathTest, InvalidIndexEndsTheRunWhenReached) {
@@ -185,11 +213,7 @@ TEST(Heuristics, RankingKeysOrderAsTheCriteria) {
     auto record = [&random]() {
         std::uniform_int_distribution<int32_t> value(-3, 3);
         HEURISTICINFO x = info({});
-        int32_t* f[] = {&x.madeTrue, &x.madeTrueSupport2, &x.madeTrueSupport3, &x.madeMustBeTrue,
-                        &x.madeMustBeTrueSupport2, &x.madeMustBeTrueSupport3, &x.itemsSatisfied,
-                        &x.itemsSatisfiedClosed, &x.itemsClosed, &x.atomsDecided, &x.headCycleRulesSupported,
-                        &x.madeTrueInHeadCycles};
-        for (int32_t* c : f) *c = value(random);
+        for (int i = 0; i < HEURISTICINFO::counterCount; ++i) x.counter(i) = value(random);
         x.headCycleRulesSupported = std::abs(x.headCycleRulesSupported);  // a ratio of counts
         x.madeTrueInHeadCycles = std::abs(x.madeTrueInHeadCycles);
         return x;
@@ -234,10 +258,8 @@ TEST(Heuristics, PackedKeysOrderAsTheCriteriaLists) {
     auto record = [&random](bool headCycles, int32_t range) {
         std::uniform_int_distribution<int32_t> value(-range, range);
         HEURISTICINFO x = info({});
-        int32_t* f[] = {&x.madeTrue, &x.madeTrueSupport2, &x.madeTrueSupport3, &x.madeMustBeTrue,
-                        &x.madeMustBeTrueSupport2, &x.madeMustBeTrueSupport3, &x.itemsSatisfied,
-                        &x.itemsSatisfiedClosed, &x.itemsClosed, &x.atomsDecided};
-        for (int32_t* c : f) *c = value(random);
+        for (int i = 0; i < HEURISTICINFO::counterCount; ++i)
+            if (!isHeadCycleCounter(i)) x.counter(i) = value(random);
         if (headCycles) {
             x.headCycleRulesSupported = std::abs(value(random) / 2);
             x.madeTrueInHeadCycles = std::abs(value(random) / 2);
