@@ -15,7 +15,7 @@ void printNode(std::ostream& out, const DG& g, int32_t v) { printAtom(out, *g.no
 void printNode(std::ostream& out, const GDG&, int32_t v) { printGroundAtom(out, v); }
 
 // A member of a component: a predicate's name, or the ground atom.
-void printMember(std::ostream& out, const DG&, int32_t v) { out << predicateTable.name(v).str(); }
+void printMember(std::ostream& out, const DG&, int32_t v) { out << predicateTable.shownName(v); }
 void printMember(std::ostream& out, const GDG&, int32_t v) { printGroundAtom(out, v); }
 
 void printRule(std::ostream& out, const RULE& r) { printProgramRule(out, r); }

@@ -45,7 +45,7 @@ ATOM::ATOM(const char* name, const std::vector<TERM>* terms, int32_t kind) {
     auto [index, ok] = addPredicate(predicateTable, NAME(name), arity, kind);
     if (!ok && kind != KIND_LOOKUP) {
         if (predicateTable.arities[index] == arity) internalError("ATOM constructor");
-        std::cerr << name << ", first used with arity " << predicateTable.arities[index] << ", now seen with arity "
+        std::cerr << predicateTable.shownName(index) << ", first used with arity " << predicateTable.arities[index] << ", now seen with arity "
                   << arity << ".\n";
         std::exit(1);
     }
@@ -231,7 +231,7 @@ static void printTermList(std::ostream& out, const TERMLIST& terms, size_t from)
 
 std::ostream& printAtom(std::ostream& out, const ATOM& atom) {
     if (!atom.isAggregate()) {
-        out << predicateTable.name(atom.predicate).str();
+        out << predicateTable.shownName(atom.predicate);
         const TERMLIST* t = atom.terms();
         if (t && !t->empty()) printTermList(out, *t, 0);
         return out;
@@ -292,7 +292,7 @@ void appendAtom(std::string& out, const ATOM& atom) {
         out += text.str();
         return;
     }
-    out += predicateTable.name(atom.predicate).str();
+    out += predicateTable.shownName(atom.predicate);
     const TERMLIST* t = atom.terms();
     if (t && !t->empty()) appendTermList(out, *t, 0);
 }

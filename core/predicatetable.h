@@ -1,6 +1,8 @@
 // core/predicatetable.h: the dense numbering of predicates with kind, arity
 // and whether the name is internal (hidden from printed models).
 #pragma once
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,8 +29,19 @@ struct PREDICATETABLE : INDEXTABLE<NAME, NAMEHASH> {
     std::vector<int32_t> kinds;    // KIND_*
     std::vector<int32_t> arities;  // as first registered
     std::vector<bool> internal;    // decided once, when added
+    // Internal predicates that program dumps and messages show under another
+    // name: a WITH element of the SQL frontend under the name of its query.
+    std::unordered_map<int32_t, std::string> shownNames;
 
     const NAME& name(int32_t p) const { return byIndex[p]->first; }
+    // The name printed for p: its own, or the one it is shown under.
+    const std::string& shownName(int32_t p) const {
+        if (internal[p]) {
+            auto it = shownNames.find(p);
+            if (it != shownNames.end()) return it->second;
+        }
+        return name(p).str();
+    }
     bool isAggregate(int32_t p) const { return kinds[p] == KIND_AGGREGATE; }
     bool isBuiltin(int32_t p) const { return kinds[p] == KIND_BUILTIN; }
 };

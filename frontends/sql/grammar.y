@@ -43,6 +43,7 @@ static void registerTableReference(std::string* relation, std::string* alias) {
 %union {
     std::string* text;
     int32_t comparison;
+    int32_t count;  /* WITH elements of a clause */
     std::vector<std::string>* names;
     SQLRELATIONDECLARATION* declaration;
     std::vector<SQLRELATIONDECLARATION>* declarations;
@@ -56,6 +57,7 @@ static void registerTableReference(std::string* relation, std::string* alias) {
 %token <text> IDENTIFIER
 
 %type <comparison> sign
+%type <count> withClauses withClause withElements
 %type <names> identifierList columnList
 %type <declaration> relationDeclaration
 %type <declarations> relationDeclarations
@@ -106,31 +108,32 @@ identifierList
     ;
 
 /* A query statement: WITH clauses, each optionally followed by UNLESS, then
-   one query expression. */
+   one query expression. The WITH elements, counted in the clauses' values,
+   go out of scope at the end of the statement. */
 queryStatement
-    : withClauses queryExpression
+    : withClauses queryExpression { leaveWithScope($1); }
     | queryExpression
     ;
 
 withClauses
     : withClause
     | withClause unlessClause
-    | withClauses withClause
-    | withClauses withClause unlessClause
+    | withClauses withClause { $$ = $1 + $2; }
+    | withClauses withClause unlessClause { $$ = $1 + $2; }
     ;
 
 withClause
-    : WITH withElements
-    | WITH RECURSIVE withElements
+    : WITH withElements { $$ = $2; }
+    | WITH RECURSIVE withElements { $$ = $3; }
     ;
 
 withElements
-    : withElement
-    | withElements ',' withElement
+    : withElement { $$ = 1; }
+    | withElements ',' withElement { $$ = $1 + 1; }
     ;
 
 /* The element is declared before its query is read, so that the query may
-   use it; its blocks write rules for the element's predicate. */
+   use it; its blocks write rules for the element's own predicate. */
 withElement
     : IDENTIFIER columnList AS '(' { enterWithElement(*$1, *$2); } queryStatement ')'
       { leaveWithElement(); delete $1; delete $2; }

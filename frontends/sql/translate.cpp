@@ -37,6 +37,27 @@ SSC_Tree::~SSC_Tree() {
 
 namespace {
 
+// What a WITH element hid when it was entered, put back when its scope ends:
+// the relation's schema and the attribute lists that held its name or got
+// one of its columns, as they were.
+struct WITHSCOPEENTRY {
+    std::string name;
+    bool hadSchema = false;
+    std::vector<std::string> hiddenSchema;
+    std::vector<std::pair<std::string, std::vector<std::string>>> hiddenAttributes;
+};
+
+std::vector<WITHSCOPEENTRY> withScope;                            // innermost last
+std::map<std::string, std::vector<std::string>> withPredicates;  // element name: its predicates, innermost last
+std::map<std::string, std::string> withElementNames;              // predicate: the element's name
+int32_t withPredicateCounter = 0;  // never reset: every element of a run gets a predicate of its own
+
+void clearWithScope() {
+    withScope.clear();
+    withPredicates.clear();
+    withElementNames.clear();
+}
+
 void clearBlockScope() {
     sqlRelationCorrelations.clear();
     sqlCorrelations.clear();
@@ -56,6 +77,25 @@ BINDING freshVariable() {
     BINDING b;
     b.variable = sqlVariableNames.counter++;
     return b;
+}
+
+// An atom of the predicate; that of a WITH element is shown under the
+// element's name from its first atom on, so that dumps and the arity message
+// name it as the query does.
+ATOM relationAtom(const std::string& predicate, const std::vector<TERM>& terms) {
+    ATOM atom(predicate.c_str(), terms.empty() ? nullptr : &terms, KIND_UNKNOWN);
+    auto element = withElementNames.find(predicate);
+    if (element != withElementNames.end()) predicateTable.shownNames.emplace(atom.predicate, element->second);
+    return atom;
+}
+
+// The attribute list of attribute, saved in entry unless it already is.
+void saveAttributeList(WITHSCOPEENTRY& entry, const std::string& attribute) {
+    for (const auto& saved : entry.hiddenAttributes)
+        if (saved.first == attribute) return;
+    auto list = sqlAttributeRelations.find(attribute);
+    entry.hiddenAttributes.emplace_back(attribute, list == sqlAttributeRelations.end() ? std::vector<std::string>()
+                                                                                        : list->second);
 }
 
 TERM termOfBinding(const BINDING& b) {
@@ -149,6 +189,7 @@ void openSQLScope() {
     sqlSchemas.clear();
     sqlAttributeRelations.clear();
     clearBlockScope();
+    clearWithScope();
     sqlResultNames.clear();
     sqlInternNames = NAMEGENERATOR{"sql2dl__intern", 0};
     sqlVariableNames = NAMEGENERATOR{"X", 0};
@@ -160,6 +201,7 @@ void closeSQLScope() {
     sqlSchemas.clear();
     sqlAttributeRelations.clear();
     clearBlockScope();
+    clearWithScope();
     sqlResultNames.clear();
     sqlInternNames.counter = 0;
 }
@@ -180,12 +222,56 @@ void declareRelation(const std::string& relation, const std::vector<std::string>
     for (const std::string& a : attributes) sqlAttributeRelations[a].push_back(relation);
 }
 
+// The element hides a relation of its name: the relation's schema and its
+// entries in the attribute lists are set aside until the scope ends.
 void enterWithElement(const std::string& name, const std::vector<std::string>& columns) {
-    sqlResultNames.push_back(name);
+    WITHSCOPEENTRY entry;
+    entry.name = name;
+    auto schema = sqlSchemas.find(name);
+    if (schema != sqlSchemas.end()) {
+        entry.hadSchema = true;
+        entry.hiddenSchema = std::move(schema->second);
+    }
+    for (auto& [attribute, relations] : sqlAttributeRelations) {
+        if (std::find(relations.begin(), relations.end(), name) == relations.end()) continue;
+        entry.hiddenAttributes.emplace_back(attribute, relations);
+        relations.erase(std::remove(relations.begin(), relations.end(), name), relations.end());
+    }
+    for (const std::string& column : columns) saveAttributeList(entry, column);
+    withScope.push_back(std::move(entry));
     declareRelation(name, columns);
+    std::string predicate = "__with" + std::to_string(withPredicateCounter++) + "_" + name;
+    withPredicates[name].push_back(predicate);
+    withElementNames.emplace(predicate, name);
+    sqlResultNames.push_back(predicate);
 }
 
 void leaveWithElement() { sqlResultNames.pop_back(); }
+
+void leaveWithScope(int32_t count) {
+    for (; count > 0 && !withScope.empty(); --count) {
+        WITHSCOPEENTRY& entry = withScope.back();
+        for (auto& [attribute, relations] : entry.hiddenAttributes) {
+            if (relations.empty())
+                sqlAttributeRelations.erase(attribute);
+            else
+                sqlAttributeRelations[attribute] = std::move(relations);
+        }
+        if (entry.hadSchema)
+            sqlSchemas[entry.name] = std::move(entry.hiddenSchema);
+        else
+            sqlSchemas.erase(entry.name);
+        auto predicates = withPredicates.find(entry.name);
+        predicates->second.pop_back();
+        if (predicates->second.empty()) withPredicates.erase(predicates);
+        withScope.pop_back();
+    }
+}
+
+const std::string& predicateOfRelation(const std::string& relation) {
+    auto predicates = withPredicates.find(relation);
+    return predicates == withPredicates.end() ? relation : predicates->second.back();
+}
 
 void registerCorrelation(const std::string& correlation, const std::string& relation) {
     auto earlier = sqlCorrelations.find(correlation);
@@ -400,7 +486,7 @@ ATOM buildHeadFromSelectList(const std::string& name) {
     std::vector<TERM> terms;
     terms.reserve(sqlSelectList.size());
     for (const BINDING* b : sqlSelectList) terms.push_back(termOfBinding(*b));
-    return ATOM(name.c_str(), terms.empty() ? nullptr : &terms, KIND_UNKNOWN);
+    return relationAtom(name, terms);
 }
 
 void buildBodyLiterals(const std::string& correlation, CONJUNCTION& body) {
@@ -412,7 +498,7 @@ void buildBodyLiterals(const std::string& correlation, CONJUNCTION& body) {
         const BINDING* b = findBinding(correlation, a);
         terms.push_back(b ? termOfBinding(*b) : variableTerm(sqlVariableNames.counter++));
     }
-    body.addLiteral(LITERAL(ATOM(relation.c_str(), terms.empty() ? nullptr : &terms, KIND_UNKNOWN), false));
+    body.addLiteral(LITERAL(relationAtom(predicateOfRelation(relation), terms), false));
 }
 
 // Every FROM item gets its body literal, referenced or not: an item none of

@@ -134,6 +134,16 @@ void declareRelation(const std::string& relation, const std::vector<std::string>
 void enterWithElement(const std::string& name, const std::vector<std::string>& columns);
 void leaveWithElement();
 
+// A WITH element is in scope from its declaration to the end of the query
+// statement whose WITH clause holds it: there it hides a relation of the same
+// name, and its rules are written for a predicate of its own, internal and
+// shown under the element's name. Ends the scope of the count elements last
+// entered, restoring what they hid.
+void leaveWithScope(int32_t count);
+
+// The predicate of a relation in scope: that of a WITH element, or its name.
+const std::string& predicateOfRelation(const std::string& relation);
+
 // A construct the translation cannot express: the statement position, "Error: ",
 // the message and ".", then status 4.
 [[noreturn]] void refuseUnsupported(const char* message);

@@ -119,4 +119,22 @@ TEST(PredicateTable, RenameKeepsOldNameAndIndex) {
     EXPECT_TRUE(table.internal[p]);
 }
 
+// An internal predicate may be shown under another name, which survives a
+// rename; an ordinary one is always shown under its own.
+TEST(PredicateTable, ShownNames) {
+    PREDICATETABLE table;
+    int32_t hidden = addPredicate(table, NAME("__with0_w"), 1, KIND_IDB).first;
+    int32_t plain = addPredicate(table, NAME("w"), 1, KIND_EDB).first;
+    int32_t other = addPredicate(table, NAME("__with1_v"), 1, KIND_IDB).first;
+    EXPECT_EQ(table.shownName(hidden), "__with0_w");
+    table.shownNames.emplace(hidden, "w");
+    table.shownNames.emplace(plain, "x");
+    EXPECT_EQ(table.shownName(hidden), "w");
+    EXPECT_EQ(table.shownName(plain), "w");
+    EXPECT_EQ(table.shownName(other), "__with1_v");
+    EXPECT_TRUE(renamePredicate(table, hidden, NAME("pred0")));
+    EXPECT_EQ(table.shownName(hidden), "w");
+    EXPECT_EQ(table.find(NAME("w")), plain);
+}
+
 }  // namespace
