@@ -65,6 +65,12 @@ public:
     virtual void setTruthValue(const TERM& value, bool isTrue) { (void)value; (void)isTrue; }
     virtual void finalizeBounds() {}
     virtual bool hasNoValue() const { return false; }
+    // Whether a true element is known. A #max or #min has a value only over
+    // a true element (without one its literal is false, positive and
+    // negated); the other kinds always have one.
+    bool hasTrueElement() const {
+        return kind == AGG_MAX ? getTrueMax() != INT_MIN : kind == AGG_MIN ? getTrueMin() != INT_MAX : true;
+    }
     virtual int32_t getPotentialMax() const { return 0; }
     virtual int32_t getTrueMax() const { return 0; }
     virtual int32_t getPotentialMin() const { return 0; }

@@ -139,8 +139,9 @@ struct AGGREGATEKEYHASH {
 };
 static std::unordered_map<AGGREGATEKEY, int32_t, AGGREGATEKEYHASH> aggregateTable(193);
 
-void internAggregateLiteral(const LITERAL& literal, const TERM* bindings, GROUNDCONJUNCTION& body) {
-    ATOMID id = internAtom(ATOM(literal, bindings));
+// Interns an instantiated aggregate atom with its ground set and function.
+static ATOMID internAggregateAtom(const ATOM& instance) {
+    ATOMID id = internAtom(instance);
     // The stored atom's payload is edited in place; its hash does not depend
     // on the aggregate payload, so the table stays consistent.
     AGGREGATEATOM& agg = *const_cast<ATOM&>(atomsByIndex[id]->first).aggregate();
@@ -162,7 +163,22 @@ void internAggregateLiteral(const LITERAL& literal, const TERM* bindings, GROUND
         agg.aggregateIndex = it->second;
         agg.function.reset();
     }
-    body.addLiteralIfAbsent(GROUNDLITERAL{id, literal.negated});
+    return id;
+}
+
+void internAggregateLiteral(const LITERAL& literal, const TERM* bindings, GROUNDCONJUNCTION& body) {
+    body.addLiteralIfAbsent(GROUNDLITERAL{internAggregateAtom(ATOM(literal, bindings)), literal.negated});
+}
+
+void internAggregateValueLiteral(const LITERAL& literal, const TERM* bindings, GROUNDCONJUNCTION& body) {
+    ATOM instance(literal, bindings);
+    AGGREGATEATOM& agg = *instance.aggregate();
+    agg.lowerGuard = integerTerm(INT32_MIN);
+    agg.lowerInclusive = 1;
+    agg.upperGuard = TERM();
+    agg.upperInclusive = 1;
+    agg.assignment = 0;
+    body.addLiteralIfAbsent(GROUNDLITERAL{internAggregateAtom(instance), false});
 }
 
 std::ostream& printGroundAtom(std::ostream& out, ATOMID atom) {

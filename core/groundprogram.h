@@ -136,6 +136,10 @@ extern int32_t aggregateCount;
 // interned, its ground set and function moved into the tables, and the
 // literal added to body.
 void internAggregateLiteral(const LITERAL& literal, const TERM* bindings, GROUNDCONJUNCTION& body);
+// The same for the positive literal that holds exactly when the aggregate
+// has a value: its function between the widest guards. A #max or #min
+// without a true element has none, so "not" of such an aggregate needs it.
+void internAggregateValueLiteral(const LITERAL& literal, const TERM* bindings, GROUNDCONJUNCTION& body);
 
 // Writes a ground atom: its index under "-satlike" (aggregates excepted).
 std::ostream& printGroundAtom(std::ostream& out, ATOMID atom);

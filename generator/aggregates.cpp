@@ -23,6 +23,19 @@ std::vector<GROUNDSETELEMENT>::const_iterator firstAbove(const std::vector<GROUN
     return std::partition_point(set.begin(), set.end(), [&](const GROUNDSETELEMENT& e) { return elementValue(e) <= x; });
 }
 
+// Whether an aggregate of the kind with the bounds T (lower) and P (upper)
+// has a true element for certain, and whether it has none left: a #max keeps
+// its greatest true element as T and its greatest element not false as P,
+// INT_MIN when there is none; a #min its least true element as P and its
+// least not false as T, INT_MAX when there is none. The other kinds always
+// have a value.
+bool hasValue(int32_t kind, int64_t T, int64_t P) {
+    return kind == AGG_MAX ? T != INT_MIN : kind == AGG_MIN ? P != INT_MAX : true;
+}
+bool hasNoValueLeft(int32_t kind, int64_t T, int64_t P) {
+    return kind == AGG_MAX ? P == INT_MIN : kind == AGG_MIN && T == INT_MAX;
+}
+
 // Product of the positive values of a set's elements, saturating.
 int64_t positiveProduct(const GROUNDSET& set) {
     int64_t p = 1;
@@ -212,14 +225,17 @@ bool MODELGENERATOR::updateAggregatesOf(int32_t atom, bool becameTrue, INTERPRET
             if (saturatedBefore && (timesFactors[g] < 62 || timesBase[g] < 1)) recomputeTimesUpper(g, I);
         }
         const int64_t T = f.lower, P = f.upper;
+        // A #max or #min has a value only over a true element: without one
+        // its atoms are not true, and with every element false they are false.
+        const bool valued = hasValue(f.kind, T, P), valueless = hasNoValueLeft(f.kind, T, P);
         for (int32_t x : aggregateAtoms[g]) {
             const AGGREGATEATOMINFO& info = aggregateAtomInfo[aggregateAtomSlot[x]];
             const int64_t L = info.lowerGuard, U = info.upperGuard;
             int32_t v = I.values[x];
-            if (U < L || P < L || U < T) {
+            if (U < L || P < L || U < T || valueless) {
                 if (isTrueOrMustBeTrue(v)) return false;
                 if (v == TV_UNDEFINED) setFalse(x, I);
-            } else if (L <= T && P <= U) {
+            } else if (L <= T && P <= U && valued) {
                 if (v == TV_FALSE) return false;
                 if (v == TV_UNDEFINED)
                     setTrueDirectly(x, I);
@@ -267,6 +283,7 @@ void MODELGENERATOR::onAggregateAtomMustBeTrue(int32_t atom, INTERPRETATION& I) 
     const int64_t L = info.lowerGuard, U = info.upperGuard, T = f.lower, P = f.upper;
     const std::vector<GROUNDSETELEMENT>& set = f.set().elements;
     auto undefined = [&](const GROUNDSETELEMENT& e) { return I.values[e.atom] == TV_UNDEFINED; };
+    const bool inRange = T >= L && T <= U && T != INT_MIN;  // #max: the known maximum
     switch (f.kind) {
     case AGG_COUNT:
         if (decidedSuffix[info.aggregate] == set.size()) break;
@@ -294,10 +311,11 @@ void MODELGENERATOR::onAggregateAtomMustBeTrue(int32_t atom, INTERPRETATION& I) 
         // below L are left alone. When the known maximum (T: the true
         // elements, those grounding folded in included) already lies in
         // [L, U], only the elements above U are excluded: forcing one in
-        // the range would lose answer sets. Every element above P is false,
-        // so the walk starts below it, and with P not above U there is
-        // nothing to exclude.
-        if (T >= L && T <= U && P <= U) break;
+        // the range would lose answer sets. Without a true element there is
+        // no known maximum: some element in [L, U] must be true. Every
+        // element above P is false, so the walk starts below it, and with P
+        // not above U there is nothing to exclude.
+        if (inRange && P <= U) break;
         for (auto e = std::make_reverse_iterator(firstAbove(set, P)); e != set.rend(); ++e) {
             if (!undefined(*e)) continue;
             int64_t v = elementValue(*e);
@@ -305,7 +323,7 @@ void MODELGENERATOR::onAggregateAtomMustBeTrue(int32_t atom, INTERPRETATION& I) 
                 setFalse(e->atom, I);
                 continue;
             }
-            if (v < L || (T >= L && T <= U)) break;
+            if (v < L || inRange) break;
             bool other = false;
             for (auto o = firstFrom(set, L); o != set.end() && elementValue(*o) <= U; ++o)
                 if (&*o != &*e && I.values[o->atom] != TV_FALSE) {
@@ -316,8 +334,27 @@ void MODELGENERATOR::onAggregateAtomMustBeTrue(int32_t atom, INTERPRETATION& I) 
             break;
         }
         break;
-    default: break;  // #min, #any, #avg: nothing is forced
+    case AGG_MIN:
+        // Without a true element the minimum is one of the elements in
+        // [L, U] made true: with a single one left there, it must be.
+        if (P == INT_MAX) forceSoleElementBetween(set, std::max(L, T), U, I);
+        break;
+    default: break;  // #any, #avg: nothing is forced
     }
+}
+
+// The element of [L, U] that is not false, if it is the only one and
+// undefined, must be true. The walk stops at the second one.
+void MODELGENERATOR::forceSoleElementBetween(const std::vector<GROUNDSETELEMENT>& set, int64_t L, int64_t U,
+                                             INTERPRETATION& I) {
+    const GROUNDSETELEMENT* only = nullptr;
+    auto e = firstFrom(set, L);
+    for (; e != set.end() && elementValue(*e) <= U; ++e) {
+        if (I.values[e->atom] == TV_FALSE) continue;
+        if (only) return;
+        only = &*e;
+    }
+    if (only && I.values[only->atom] == TV_UNDEFINED) setMustBeTrue(only->atom, I);
 }
 
 void MODELGENERATOR::onAggregateAtomFalse(int32_t atom, INTERPRETATION& I) {

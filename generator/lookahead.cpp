@@ -753,9 +753,12 @@ bool MODELGENERATOR::quietElement(const AGGREGATEMEMBERSHIP& m) const {
 
 int64_t MODELGENERATOR::knownExtreme(int32_t g) const {
     // The true maximum is the least value a #max can take, the true minimum
-    // the greatest a #min can.
+    // the greatest a #min can. Without a true element there is neither: the
+    // aggregate may have no value, which every atom of it reads; the
+    // extreme is then beyond every guard on the other side.
     const AGGREGATEFUNCTION& f = aggregateFunction(g);
-    return f.kind == AGG_MAX ? f.lower : f.upper;
+    if (f.kind == AGG_MAX) return f.lower == INT_MIN ? INT64_MIN : f.lower;
+    return f.upper == INT_MAX ? INT64_MAX : f.upper;
 }
 
 void MODELGENERATOR::pendChange(int32_t atom) {

@@ -1367,6 +1367,8 @@ public:
     // ---- Aggregates (aggregates.cpp) ----
     bool updateAggregatesOf(int32_t atom, bool becameTrue, INTERPRETATION& interpretation);
     void onAggregateAtomMustBeTrue(int32_t atom, INTERPRETATION& interpretation);
+    void forceSoleElementBetween(const std::vector<GROUNDSETELEMENT>& set, int64_t L, int64_t U,
+                                 INTERPRETATION& interpretation);
     void onAggregateAtomFalse(int32_t atom, INTERPRETATION& interpretation);
 
     // ---- Invariants (invariants.cpp) ----

@@ -42,10 +42,18 @@ void GROUNDER::simplifyGroundBody(GROUNDCONJUNCTION& groundBody, const CONJUNCTI
                                                              : upperGuardValue(agg.upperGuard);
             bool lowerHolds = lowerValue < fn.lower || (agg.lowerInclusive && lowerValue == fn.lower);
             bool upperHolds = upperValue > fn.upper || (agg.upperInclusive && upperValue == fn.upper);
-            if (lowerHolds && upperHolds) continue;  // certainly true
+            // A #max or #min without a known true element may have no value,
+            // which fails the literal, positive and negated: the guards hold
+            // of the value it takes if it has one.
+            const bool valued = fn.hasTrueElement();
+            if (lowerHolds && upperHolds) {  // certainly true if it has a value
+                if (!valued) internAggregateLiteral(l, bindings.data(), groundBody);
+                continue;
+            }
             if (l.negated) {
                 int64_t lo = agg.lowerInclusive ? lowerValue : lowerValue + 1;
                 int64_t hi = agg.upperInclusive ? upperValue : upperValue - 1;
+                if (!valued) internAggregateValueLiteral(l, bindings.data(), groundBody);
                 if (!(lo <= hi && lo <= fn.upper && hi >= fn.lower)) continue;  // the aggregate is false
             }
             internAggregateLiteral(l, bindings.data(), groundBody);

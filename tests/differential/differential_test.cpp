@@ -3,7 +3,7 @@
 // sets of answer sets must agree. Every program comes from a fixed seed, so a
 // failure names the seed that reproduces it.
 //
-// Each instance of a test runs 50 or 100 programs in the Release build and a
+// Each instance of a test runs 50, 75 or 100 programs in the Release build and a
 // fifth of them in the sanitizer build; VELTRA_DIFFERENTIAL_PROGRAMS=N in the
 // environment makes it run N. The instances of a test keep disjoint seeds,
 // instance i taking seeds 1 + i*N to (i+1)*N.
@@ -378,6 +378,143 @@ TEST_P(DifferentialSettings, AnswerSetsAgreeWithoutHeuristics) { compare(false);
 TEST_P(DifferentialSettings, OptimalModelsAgreeWithoutHeuristics) { compare(true); }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialSettings, ::testing::Values(1u, 101u));
+
+// A random program whose #min and #max aggregates may have no true element:
+// guessed elements (directly or through a derived predicate), aggregates
+// with one guard or two in rule bodies, constraints and weak constraints,
+// positive and negated, and assignments over facts that may be missing. A
+// #min or #max without a true element has no value, which fails its
+// literal, positive and negated; clingo gives it #sup or #inf instead, so
+// its side conjoins a count of the same elements above 0 to each literal.
+class EXTREMES {
+public:
+    explicit EXTREMES(unsigned seed) : rng_(seed) {}
+
+    void write(std::string& veltra, std::string& clingo) {
+        const int domain = pick(2, 4);
+        for (int x = 1; x <= domain; ++x) both("e(" + std::to_string(x) + ").\n");
+        for (int x = 1; x <= domain; ++x)
+            if (pick(0, 2) == 0) both("f(" + std::to_string(x) + ").\n");
+        v_ << "in(X) v out(X) :- e(X).\n";
+        c_ << "in(X) ; out(X) :- e(X).\n";
+        // No sel at all when the bound is the greatest value.
+        const std::string from = std::to_string(pick(1, domain));
+        both2("sel(X) v nsel(X) :- e(X), X > " + from + ".\n", "sel(X) ; nsel(X) :- e(X), X > " + from + ".\n");
+        both("p(X) :- in(X), not sel(X).\n");
+        for (int k = pick(1, 4); k > 0; --k) {
+            const std::string head = "h" + std::to_string(pick(0, 3));
+            const TEXTLITERAL l = literal(domain);
+            const std::string o = other(domain);
+            both2(head + " :- " + l.veltra + o + ".\n", head + " :- " + l.clingo + o + ".\n");
+        }
+        for (int k = pick(0, 2); k > 0; --k) {
+            const TEXTLITERAL l = literal(domain);
+            const std::string o = other(domain);
+            both2(":- " + l.veltra + o + ".\n", ":- " + l.clingo + o + ".\n");
+        }
+        if (pick(0, 2) == 0) both(":- not h" + std::to_string(pick(0, 3)) + ".\n");
+        if (pick(0, 2) == 0) {
+            const char* f = pick(0, 1) ? "#min" : "#max";
+            both2(std::string("a(X) :- X = ") + f + "{V : f(V)}.\n",
+                  std::string("a(X) :- X = ") + f + "{V : f(V)}, #count{V : f(V)} > 0.\n");
+        }
+        weak_ = pick(0, 2) == 0;
+        if (weak_) {
+            // Every answer set violates this one alike, so that clingo always
+            // optimises (it prints only its last model otherwise).
+            c_ << ":~ e(1). [1@3, always]\n";
+            for (int k = pick(1, 3), id = 0; k > 0; --k, ++id) {
+                const TEXTLITERAL l = literal(domain);
+                const int weight = pick(1, 3), level = pick(1, 2);
+                v_ << ":~ " << l.veltra << ". [" << weight << ":" << level << "]\n";
+                c_ << ":~ " << l.clingo << ". [" << weight << "@" << level << ", " << id << "]\n";
+            }
+        }
+        veltra = v_.str();
+        clingo = c_.str();
+    }
+
+    bool weak() const { return weak_; }
+
+private:
+    struct TEXTLITERAL {
+        std::string veltra, clingo;
+    };
+
+    int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+    void both(const std::string& text) { both2(text, text); }
+    void both2(const std::string& veltra, const std::string& clingo) {
+        v_ << veltra;
+        c_ << clingo;
+    }
+
+    // A #min or #max literal over in, sel or p with one guard or two,
+    // negated now and then.
+    TEXTLITERAL literal(int domain) {
+        static const char* const sets[] = {"in(V)", "in(V)", "sel(V)", "p(V)"};
+        const std::string set = std::string("{V : ") + sets[pick(0, 3)] + "}";
+        const std::string aggregate = std::string(pick(0, 1) ? "#min" : "#max") + set;
+        // Guards of at least 0; a strict upper guard of at least 1.
+        const std::string g1 = std::to_string(pick(0, domain + 1)), g2 = std::to_string(pick(1, domain + 1));
+        std::string text;
+        switch (pick(0, 5)) {
+        case 0: text = aggregate + " > " + g1; break;
+        case 1: text = aggregate + " >= " + g1; break;
+        case 2: text = aggregate + " < " + g2; break;
+        case 3: text = aggregate + " <= " + g1; break;
+        case 4: text = aggregate + " = " + g1; break;
+        default: text = g1 + (pick(0, 1) ? " <= " : " < ") + aggregate + (pick(0, 1) ? " <= " : " < ") + g2; break;
+        }
+        const std::string some = "#count" + set + " > 0";
+        if (pick(0, 2) == 0) return {"not " + text, some + ", not " + text};
+        return {text, text + ", " + some};
+    }
+
+    // Nothing, or a literal over the guessed atoms.
+    std::string other(int domain) {
+        const std::string x = std::to_string(pick(1, domain));
+        switch (pick(0, 3)) {
+        case 0: return ", in(" + x + ")";
+        case 1: return ", not in(" + x + ")";
+        default: return "";
+        }
+    }
+
+    std::mt19937 rng_;
+    std::ostringstream v_, c_;
+    bool weak_ = false;
+};
+
+class DifferentialExtremes : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(DifferentialExtremes, MinAndMaxWithoutTrueElementsAgreeWithClingo) {
+    if (std::string(CLINGO_BINARY).empty() || access(CLINGO_BINARY, X_OK) != 0) GTEST_SKIP() << "clingo not installed";
+    char veltraPath[] = "/tmp/veltra-extremes-XXXXXX";
+    char clingoPath[] = "/tmp/veltra-extremes-lp-XXXXXX";
+    int fd1 = mkstemp(veltraPath), fd2 = mkstemp(clingoPath);
+    ASSERT_GE(fd1, 0);
+    ASSERT_GE(fd2, 0);
+    close(fd1);
+    close(fd2);
+    const SEEDS seeds = seedsOf(GetParam(), 75, 15);
+    for (unsigned seed = seeds.first; seed < seeds.end; ++seed) {
+        std::string veltraText, clingoText;
+        EXTREMES program(seed);
+        program.write(veltraText, clingoText);
+        std::ofstream(veltraPath) << veltraText;
+        std::ofstream(clingoPath) << clingoText;
+        MODELS ours = veltraModels(withoutModelPrefix(run(std::string(VELTRA_BINARY) + " -silent " + veltraPath + " 2>&1")));
+        std::string options = program.weak() ? " -V0 -n 0 --opt-mode=optN --quiet=1 " : " -V0 -n 0 ";
+        MODELS theirs =
+            clingoModels(withoutOptimisationLines(run(std::string(CLINGO_BINARY) + options + clingoPath + " 2>/dev/null")));
+        EXPECT_EQ(ours, theirs) << "seed " << seed << "\n" << veltraText << "veltra:\n" << show(ours) << "clingo:\n"
+                                << show(theirs);
+    }
+    unlink(veltraPath);
+    unlink(clingoPath);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialExtremes, ::testing::Values(1u, 76u, 151u, 226u));
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialSearch, ::testing::Values(1u, 101u, 201u, 301u));
 

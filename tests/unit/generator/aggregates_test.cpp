@@ -63,14 +63,27 @@ TEST(Aggregates, MustBeTrueAggregateForcesElements) {
         // The product may not pass 5: once 3 is true neither 2 can join.
         {"times", ":- not #times{X: p(X)} <= 5.", {{"p(3)", TV_ASSUMED}},
          {{"p(2)", TV_FALSE}, {"p(1)", TV_UNDEFINED}}},
-        // The maximum may not pass 2, and 1 alone is left to reach 1.
-        {"max", ":- not #max{X: p(X)} <= 2.", {{"p(2)", TV_FALSE}},
+        // The maximum may not pass 2, and 1 alone is left to reach 1. (The
+        // aggregate atom must be true through the rule: "not" of a #max
+        // holds only where it has a value.)
+        {"max", "ok :- #max{X: p(X)} <= 2. :- not ok.", {{"p(2)", TV_FALSE}},
          {{"p(3)", TV_FALSE}, {"p(1)", TV_TRUE}}},
         // The product must pass 2, so 3 must be true; it will give a maximum
         // of at least 2 although it is only must-be-true when the maximum's
         // elements are forced, so 2 stays open.
-        {"max with a must-be-true element", ":- #times{X: p(X)} <= 2. :- not #max{X: p(X)} >= 2.", {},
+        {"max with a must-be-true element", ":- #times{X: p(X)} <= 2. ok :- #max{X: p(X)} >= 2. :- not ok.", {},
          {{"p(3)", TV_TRUE}, {"p(2)", TV_UNDEFINED}}},
+        // Without a true element the minimum is one of the elements in its
+        // range made true: 2 alone is left there.
+        {"min without a true element", "ok :- #min{X: p(X)} >= 2. :- not ok.", {{"p(3)", TV_FALSE}},
+         {{"p(2)", TV_TRUE}, {"p(1)", TV_UNDEFINED}}},
+        // With one true already, nothing is forced.
+        {"min with a true element", "ok :- 2 <= #min{X: p(X)} <= 3. :- not ok.", {{"p(3)", TV_ASSUMED}},
+         {{"p(2)", TV_UNDEFINED}, {"p(1)", TV_UNDEFINED}}},
+        // "not" of a #max holds only where it has a value: the atom that it
+        // has one must be true, and 3 alone is left.
+        {"max having a value", "ok :- not #max{X: p(X)} >= 4. :- not ok. :- p(1). :- p(2).", {},
+         {{"p(3)", TV_TRUE}}},
     };
     for (const AGGREGATECASE& c : cases) runCase(c);
 }

@@ -102,10 +102,13 @@ struct BRUTEFORCE {
             if (g.atom == atom) return &g;
         return nullptr;
     }
+    // A #max or #min without a true element has no value: its atom is false.
     bool evaluate(const AGGREGATE& g, uint32_t m) const {
         int64_t v = g.base;
+        bool valued = g.kind == AGG_MAX ? v != INT_MIN : g.kind == AGG_MIN ? v != INT_MAX : true;
         for (const GROUNDSETELEMENT& e : *g.set) {
             if (!(m & bit(e.atom))) continue;
+            valued = true;
             int64_t x = integerValue(e.value);
             switch (g.kind) {
             case AGG_COUNT: ++v; break;
@@ -115,7 +118,7 @@ struct BRUTEFORCE {
             case AGG_MIN: v = std::min(v, x); break;
             }
         }
-        return g.lower <= v && v <= g.upper;
+        return valued && g.lower <= v && v <= g.upper;
     }
     bool isTrueIn(int32_t atom, uint32_t m) const {
         const AGGREGATE* g = aggregateOf(atom);

@@ -133,6 +133,37 @@ std::string randomAggregates(RANDOM& r) {
     return text.str();
 }
 
+// #min and #max alone over ranges of choices that may hold no true element,
+// so that the aggregate has no value: one guard or two, positive and
+// negated, in constraints and in rule bodies whose heads must hold or must
+// not.
+std::string randomExtremes(RANDOM& r) {
+    const uint32_t n = 4 + r.below(20);
+    std::ostringstream text;
+    text << choicePairs(int(n));
+    for (uint32_t k = 1 + r.below(n); k > 0; --k) {
+        const uint32_t lo = r.below(n), hi = lo + r.below(6), g1 = lo + r.below(5), g2 = g1 + r.below(4);
+        const char* f = r.below(2) ? "#min" : "#max";
+        const std::string set = std::string("{X: ") + (r.below(2) ? "p" : "q") + "(X), X >= " + std::to_string(lo) +
+                                ", X <= " + std::to_string(hi) + "}";
+        std::ostringstream aggregate;
+        switch (r.below(4)) {
+        case 0: aggregate << f << set << " > " << g1; break;
+        case 1: aggregate << f << set << " < " << g1; break;
+        case 2: aggregate << f << set << " = " << g1; break;
+        default: aggregate << g1 << " <= " << f << set << " <= " << g2; break;
+        }
+        const std::string atom = std::string(r.below(2) ? "p(" : "q(") + std::to_string(r.below(n)) + ")";
+        switch (r.below(4)) {
+        case 0: text << ":- " << aggregate.str() << ".\n"; break;
+        case 1: text << ":- not " << aggregate.str() << ", " << atom << ".\n"; break;
+        case 2: text << "a" << k << " :- " << aggregate.str() << ".\n:- not a" << k << ", " << atom << ".\n"; break;
+        default: text << "a" << k << " :- not " << aggregate.str() << ".\n:- a" << k << ", " << atom << ".\n"; break;
+        }
+    }
+    return text.str();
+}
+
 // Choices in rules and constraints of more than 16 atoms (heads among
 // them, some body literals negated, now and then an atom twice or a head in
 // a cycle): lookaheads read rules that other choices change.
@@ -295,6 +326,27 @@ TEST(LookaheadReuse, SameAnswerSetsOrderAndCountsAsWithout) {
         runWithout += without;
     }
     // The programs are big enough for records to be reused.
+    EXPECT_LT(run, runWithout) << run << " " << runWithout;
+}
+
+TEST(LookaheadReuse, MinAndMaxThatMayHaveNoValue) {
+    // The records kept beside a #min or #max stand only while whether it
+    // has a true element is as it was.
+    const std::vector<SETTING> settings = {
+        {"0,2,4,15,37,7,8,9,10,11", "0,0,0,0,0,0,0,0,0,0", 5, true, true},
+        {"1009,21,6,16", "6,2,5,3", 3, true, true},
+        {"", "", 5, true, true},
+    };
+    const unsigned programs = randomProgramCount(120, 30);
+    uint64_t run = 0, runWithout = 0;
+    for (unsigned seed = 1; seed <= programs; ++seed) {
+        RANDOM r{seed * 40503ULL + 7};
+        const std::string text = randomExtremes(r);
+        uint64_t with = 0, without = 0;
+        ASSERT_TRUE(sameWithAndWithout(text, settings, with, without));
+        run += with;
+        runWithout += without;
+    }
     EXPECT_LT(run, runWithout) << run << " " << runWithout;
 }
 

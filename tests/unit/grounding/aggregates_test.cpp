@@ -40,7 +40,17 @@ TEST(GroundAggregates, DecidedKeptAndAssigned) {
          "true: all\nundefined: p(1) p(2) p(3) ok r(1)\n"
          "ok :- 2 <= #count{<1,p(1)>,<2,p(2)>,<3,p(3)>} <= 2147483647.\n"
          "p(1) v p(2) v p(3).\n"
-         "r(1) :- not 3 <= #max{<1,p(1)>,<2,p(2)>,<3,p(3)>} <= 2147483647.\n"},
+         "r(1) :- -2147483648 <= #max{<1,p(1)>,<2,p(2)>,<3,p(3)>} <= 2147483647, "
+         "not 3 <= #max{<1,p(1)>,<2,p(2)>,<3,p(3)>} <= 2147483647.\n"},
+        // Without a known true element a #max or #min may have no value: a
+        // literal whose guards hold of every value it can take is kept, and
+        // a negated one needs the aggregate to have a value.
+        {"#min and #max that may have no value",
+         "q(1).\np(1) v p(2) :- q(1).\na :- #min{X : p(X)} > 0.\nb :- not #max{X : p(X)} > 5.\n",
+         "true:\nundefined: p(1) p(2) a b\n"
+         "a :- 1 <= #min{<1,p(1)>,<2,p(2)>} <= 2147483647.\n"
+         "b :- -2147483648 <= #max{<1,p(1)>,<2,p(2)>} <= 2147483647.\n"
+         "p(1) v p(2).\n"},
         {"true elements folded into the bounds",
          "q(1).\np(1). p(2) v p(3) :- q(1).\nok :- #sum{X : p(X)} >= 3.\nmore :- #sum{X : p(X)} > 6.\n",
          "true: p(1)\nundefined: p(2) p(3) ok\n"
