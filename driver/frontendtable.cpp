@@ -68,7 +68,7 @@ const FRONTENDENTRY frontendTable[] = {
      nullptr, nullptr, false},
     {"Reiter's diagnosis", {".hyp", ".obs"}, readDiagnosis, nullptr,
      true, joinDiagnosis, reiterSubsetMinimal, nullptr,
-     nullptr, printDiagnosis, nullptr,
+     nullptr, printDiagnosis, confirmMinimalDiagnosis,
      nullptr, nullptr, false},
     {"SQL3", {".sql", nullptr}, readSQL, "SQL frontend not selected.",
      true, nullptr, nullptr, nullptr,

@@ -55,6 +55,25 @@ void translateDiagnosis(std::vector<RULE>& rules, std::vector<CONSTRAINT>& const
 void addMinimalityCheck(std::vector<RULE>& rules, size_t r, const std::vector<HYPOTHESIS>& hypotheses,
                         const std::vector<LITERAL>& observations, std::vector<CONSTRAINT>& constraints, size_t m);
 
+// Set by the translation under "-FRmin" when the layer of addMinimalityCheck
+// can keep a diagnosis that is not subset-minimal: when a hypothesis atom is
+// written twice (dropping one copy leaves the atom assumed, so no set one
+// smaller is a diagnosis) or an "ab" atom can make a constraint fail (more
+// abnormal components can then be inconsistent, and a diagnosis may lie
+// below a set none of whose one smaller subsets is one). Without either,
+// every superset of a diagnosis that assumes each atom it derives is one
+// too, and the layer alone is exact. The driver then installs
+// confirmMinimalDiagnosis as the candidate filter.
+extern bool confirmMinimality;
+// Whether a Reiter theory needs the confirmation; m is the number of theory
+// constraints, the first entries of constraints.
+bool minimalityNeedsConfirmation(const std::vector<HYPOTHESIS>& hypotheses, const std::vector<CONSTRAINT>& constraints,
+                                 size_t m, const std::vector<LITERAL>& observations);
+// The candidate filter of "-FRmin" where the layer is not exact: true when
+// no diagnosis lies strictly inside the candidate's, found by a nested
+// search over the theory and the plain encoding as grounding left them.
+bool confirmMinimalDiagnosis(MODELGENERATOR* generator, const ATOMSET& trueAtoms, const INTERPRETATION* candidate);
+
 // The model hook of both diagnosis frontends: "Diagnosis:" and the atoms of
 // the hypotheses whose "_sol" atom is true, in trueAtoms or in model. Counts
 // the diagnosis and stops the search at "-n=". Always true.

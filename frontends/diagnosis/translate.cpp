@@ -173,6 +173,7 @@ void translateReiter(std::vector<RULE>& rules, std::vector<CONSTRAINT>& constrai
     addSolutionGuess(rules, hypotheses);
     if (diagnosisMode == DIAGNOSIS_SUBSET_MINIMAL) {
         refuseAggregates(rules, r, constraints, m);
+        confirmMinimality = minimalityNeedsConfirmation(hypotheses, constraints, m, observations);
         addMinimalityCheck(rules, r, hypotheses, observations, constraints, m);
     }
 }
