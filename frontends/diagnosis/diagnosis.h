@@ -61,8 +61,10 @@ void addMinimalityCheck(std::vector<RULE>& rules, size_t r, const std::vector<HY
 // smaller is a diagnosis) or an "ab" atom can make a constraint fail (more
 // abnormal components can then be inconsistent, and a diagnosis may lie
 // below a set none of whose one smaller subsets is one). Without either,
-// every superset of a diagnosis that assumes each atom it derives is one
-// too, and the layer alone is exact. The driver then installs
+// "ab" occurs only under "not" in rules and constraints, so a larger set
+// derives less and violates no more, and every superset of a diagnosis is
+// one too: a diagnosis is minimal when no set one smaller is one, which is
+// what the layer checks. When set, the driver installs
 // confirmMinimalDiagnosis as the candidate filter.
 extern bool confirmMinimality;
 // Whether a Reiter theory needs the confirmation; m is the number of theory

@@ -197,8 +197,14 @@ void translateAbductive(std::vector<RULE>& rules, std::vector<CONSTRAINT>& const
         negation |= hasNegation(rules[i].body.get());
     }
     for (const LITERAL& o : observations) negation |= o.negated != 0;
-    // The worlds of the check leave constraints out; that is sound only while
-    // removing a hypothesis cannot violate one, so none may hold "not".
+    // The worlds of the check leave constraints out. Without "not" the theory
+    // is definite: a smaller set derives less, so it meets every observation
+    // only if a larger one does and violates a constraint only if every
+    // larger one does. A diagnosis is then minimal exactly when each set one
+    // smaller misses an observation, which the worlds check, hypotheses
+    // written twice included. A constraint with "not" could reject a set one
+    // smaller that meets the observations, and the check would drop a
+    // minimal diagnosis; such constraints are refused.
     for (size_t i = 0; i < m; ++i) negation |= hasNegation(&constraints[i].body);
     if (disjunctive)
         refuse("Cannot perform minimal diagnostic reasoning for disjunctive theories -- that task is $Sigma^P_3$ "

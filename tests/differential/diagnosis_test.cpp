@@ -1,16 +1,25 @@
 // Random diagnosis problems solved by veltra under every variant and by a
-// brute-force oracle in this file: for each set S of hypotheses the oracle
-// computes the one model of the theory with S (the theories are Horn, with
-// "not" only on "ab" atoms that no rule derives) and decides whether S is a
-// diagnosis. The diagnoses of -FD/-FR must be the oracle's; those of
+// brute-force oracle in this file: for each set S of hypothesis numbers the
+// oracle computes the one model of the theory with S (the theories are Horn,
+// with "not" only on "ab" atoms that no rule derives) and decides whether S
+// is a diagnosis. The diagnoses of -FD/-FR must be the oracle's; those of
 // -FDmin/-FRmin exactly the subset-minimal ones among what -FD/-FR printed
 // (and among the oracle's); -FDsingle/-FRsingle the single ones; -FDmincost
-// those of least cost. Every problem comes from a fixed seed, so a failure
+// those of least cost. A diagnosis is compared as the multiset of the atoms
+// it prints, and the diagnoses as a multiset of those: a hypothesis written
+// twice has two numbers. Every problem comes from a fixed seed, so a failure
 // names the seed that reproduces it.
+//
+// The second pair of tests draws the shapes where more hypotheses can make a
+// theory inconsistent or a smaller set fail for another reason: hypotheses
+// written twice, hypothesis atoms in the positive body of constraints and
+// fault-model rules (an "ab" atom in a positive rule body, which "-FRmin"
+// refuses with its message).
 //
 // VELTRA_DIFFERENTIAL_PROGRAMS=N in the environment makes every test run N
 // problems instead of its default count.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,8 +36,8 @@
 
 namespace {
 
-using DIAGNOSIS = std::set<std::string>;  // hypothesis atoms as printed
-using DIAGNOSES = std::set<DIAGNOSIS>;
+using DIAGNOSIS = std::multiset<std::string>;  // hypothesis atoms as printed
+using DIAGNOSES = std::multiset<DIAGNOSIS>;
 
 // One ground literal of a rule or constraint instance.
 struct GLITERAL {
@@ -47,6 +56,7 @@ struct PROBLEM {
     std::vector<int> weights;
     std::vector<GRULE> rules;  // ground instances, facts as rules without body
     std::vector<std::string> positiveObservations, negativeObservations;
+    bool faultModelRule = false;  // an "ab" atom in a positive rule body
 };
 
 // The oracle: the least model of the ground rules with the assumed atoms
@@ -69,7 +79,9 @@ const char* const constants[] = {"a", "b", "c"};
 
 class GENERATOR {
 public:
-    GENERATOR(unsigned seed, bool reiter) : rng_(seed), reiter_(reiter) {}
+    // shapes: also hypotheses written twice, hypothesis atoms in the positive
+    // body of constraints and fault-model rules.
+    GENERATOR(unsigned seed, bool reiter, bool shapes) : rng_(seed), reiter_(reiter), shapes_(shapes) {}
 
     PROBLEM problem() {
         PROBLEM p;
@@ -81,6 +93,7 @@ public:
         int constraints = reiter_ ? pick(1, 3) : pick(0, 2);
         for (int i = 0; i < constraints; ++i) addConstraint(p, theory);
         if (pick(0, 3) == 0) addFact(p, theory, qAtom(constant()));
+        if (shapes_) addShapes(p, theory);
         p.theory = theory.str();
         addHypotheses(p);
         addObservations(p);
@@ -89,7 +102,7 @@ public:
 
 private:
     std::mt19937 rng_;
-    bool reiter_;
+    bool reiter_, shapes_;
 
     int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
     std::string constant() { return constants[pick(0, 2)]; }
@@ -166,13 +179,36 @@ private:
         emit(p, theory, c, true);
     }
 
+    // Fault-model rules (an abnormal component shows a symptom), constraints
+    // on several abnormal components, and constraints on the hypothesis
+    // atoms of the abductive theories.
+    void addShapes(PROBLEM& p, std::ostringstream& theory) {
+        if (pick(0, 2) == 0) {
+            p.faultModelRule = true;
+            PATTERN r{withArgument(q(), "X"), {"ab(X)", "e(X)"}, ""};
+            if (pick(0, 1)) r = {qAtom(constant()), {"ab(" + constant() + ")"}, reiter_ ? abArgument(false) : ""};
+            emit(p, theory, r, false);
+        }
+        for (int i = pick(0, 2); i > 0; --i) {
+            PATTERN c;
+            switch (pick(0, 2)) {
+            case 0: c = {"", {"ab(" + constant() + ")"}, reiter_ ? constant() : ""}; break;
+            case 1: c = {"", {"ab(X)", withArgument(q(), "X")}, ""}; break;
+            default: c = {"", {"ab(" + constant() + ")", "ab(" + constant() + ")"}, ""}; break;
+            }
+            emit(p, theory, c, true);
+        }
+    }
+
     void addHypotheses(PROBLEM& p) {
         std::set<std::string> seen;
         int n = reiter_ ? pick(2, 3) : pick(1, 5);
         std::ostringstream plain, weighted;
         for (int tries = 0; int(p.hypotheses.size()) < n && tries < 50; ++tries) {
             std::string h = reiter_ ? "ab(" + constant() + ")" : (pick(0, 3) ? qAtom(constant()) : r());
-            if (!seen.insert(h).second) continue;
+            if (shapes_ && !reiter_ && pick(0, 2) == 0) h = "ab(" + constant() + ")";
+            // A hypothesis written twice, in the shapes only.
+            if (!seen.insert(h).second && !(shapes_ && pick(0, 2) == 0)) continue;
             p.hypotheses.push_back(h);
             p.weights.push_back(pick(0, 3));
             plain << h << ".\n";
@@ -230,6 +266,9 @@ struct ORACLE {
     DIAGNOSES all, minimal, single, cheapest;
 };
 
+// The diagnoses of all that contain no other one (as multisets of atoms: a
+// diagnosis depends only on the atoms it assumes, so one inside another as
+// multisets means one inside it as sets of hypothesis numbers).
 DIAGNOSES subsetMinimal(const DIAGNOSES& all) {
     DIAGNOSES minimal;
     for (const DIAGNOSIS& d : all) {
@@ -245,14 +284,18 @@ ORACLE solve(const PROBLEM& p, bool reiter) {
     ORACLE o;
     const size_t n = p.hypotheses.size();
     std::vector<std::pair<int, DIAGNOSIS>> costed;
+    std::vector<uint32_t> diagnosisSets;
     for (uint32_t s = 0; s < (1u << n); ++s) {
         DIAGNOSIS d;
         for (size_t i = 0; i < n; ++i)
             if (s >> i & 1) d.insert(p.hypotheses[i]);
-        std::set<std::string> assumed = d;
+        std::set<std::string> assumed(d.begin(), d.end());
         if (reiter) assumed.insert(p.positiveObservations.begin(), p.positiveObservations.end());
         std::set<std::string> model = leastModel(p, assumed);
         bool ok = true;
+        // Reiter: every hypothesis whose atom holds is assumed.
+        if (reiter)
+            for (size_t i = 0; i < n; ++i) ok &= !(model.count(p.hypotheses[i]) && !(s >> i & 1));
         for (const GRULE& r : p.rules) {
             if (!r.head.empty()) continue;
             bool violated = true;
@@ -263,13 +306,23 @@ ORACLE solve(const PROBLEM& p, bool reiter) {
         for (const std::string& a : p.negativeObservations) ok &= model.count(a) == 0;
         if (!ok) continue;
         o.all.insert(d);
+        diagnosisSets.push_back(s);
         if (d.size() == 1) o.single.insert(d);
         int cost = 0;
         for (size_t i = 0; i < n; ++i)
             if (model.count(p.hypotheses[i])) cost += p.weights[i];
         costed.push_back({cost, d});
     }
-    o.minimal = subsetMinimal(o.all);
+    // Minimal over the sets of hypothesis numbers.
+    for (uint32_t s : diagnosisSets) {
+        bool isMinimal = true;
+        for (uint32_t t : diagnosisSets) isMinimal &= !(t != s && (t & s) == t);
+        if (!isMinimal) continue;
+        DIAGNOSIS d;
+        for (size_t i = 0; i < n; ++i)
+            if (s >> i & 1) d.insert(p.hypotheses[i]);
+        o.minimal.insert(d);
+    }
     int best = -1;
     for (const auto& c : costed)
         if (best < 0 || c.first < best) best = c.first;
@@ -332,27 +385,42 @@ std::string show(const DIAGNOSES& all) {
     return s;
 }
 
-void check(bool reiter, unsigned firstSeed, unsigned defaultCount, unsigned sanitizedCount) {
+// The refusal of "-FRmin" for a fault-model rule: its message and status 1.
+void expectRefusal(const std::vector<std::string>& files, const std::string& context) {
+    std::string command = std::string(VELTRA_BINARY) + " -silent -FRmin";
+    for (const std::string& f : files) command += " '" + f + "'";
+    int status = -1;
+    std::string out = veltra::runCommand(command + " 2>&1", &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << context << "status " << status;
+    EXPECT_EQ(out, "\"ab\" may not be used in the positive body for Reiter subset minimal diagnostic reasoning.\n")
+        << context;
+}
+
+void check(bool reiter, bool shapes, unsigned firstSeed, unsigned defaultCount, unsigned sanitizedCount) {
     WORKDIR dir;
     ASSERT_TRUE(dir.ok());
     const unsigned count = veltra::randomProgramCount(defaultCount, sanitizedCount);
     const std::string family = reiter ? "-FR" : "-FD";
     for (unsigned seed = firstSeed; seed < firstSeed + count; ++seed) {
-        PROBLEM p = GENERATOR(seed, reiter).problem();
+        PROBLEM p = GENERATOR(seed, reiter, shapes).problem();
         ORACLE o = solve(p, reiter);
         const std::string theory = dir.write("theory.dl", p.theory);
         const std::string hyp = dir.write("h.hyp", p.hypothesisFile);
         const std::string obs = dir.write("o.obs", p.observationFile);
         std::string trouble;
-        DIAGNOSES all = diagnoses(family, {theory, hyp, obs}, trouble);
-        DIAGNOSES minimal = diagnoses(family + "min", {theory, hyp, obs}, trouble);
-        DIAGNOSES single = diagnoses(family + "single", {theory, hyp, obs}, trouble);
         const std::string context = "seed " + std::to_string(seed) + "\n" + p.theory + "hypotheses:\n" +
                                     p.weightedHypothesisFile + "observations:\n" + p.observationFile;
+        DIAGNOSES all = diagnoses(family, {theory, hyp, obs}, trouble);
+        const bool refused = reiter && p.faultModelRule;
+        if (refused) expectRefusal({theory, hyp, obs}, context);
+        DIAGNOSES minimal = refused ? o.minimal : diagnoses(family + "min", {theory, hyp, obs}, trouble);
+        DIAGNOSES single = diagnoses(family + "single", {theory, hyp, obs}, trouble);
         EXPECT_EQ(trouble, "") << context;
         EXPECT_EQ(all, o.all) << context << "veltra:\n" << show(all) << "oracle:\n" << show(o.all);
-        EXPECT_EQ(minimal, subsetMinimal(all)) << context << family << "min:\n" << show(minimal) << family << ":\n"
-                                               << show(all);
+        if (!refused) {
+            EXPECT_EQ(minimal, subsetMinimal(all)) << context << family << "min:\n" << show(minimal) << family
+                                                   << ":\n" << show(all);
+        }
         EXPECT_EQ(minimal, o.minimal) << context << "veltra:\n" << show(minimal) << "oracle:\n" << show(o.minimal);
         EXPECT_EQ(single, o.single) << context << "veltra:\n" << show(single) << "oracle:\n" << show(o.single);
         if (!reiter) {
@@ -365,7 +433,9 @@ void check(bool reiter, unsigned firstSeed, unsigned defaultCount, unsigned sani
     }
 }
 
-TEST(DiagnosisRandom, AbductiveVariantsAgreeWithTheOracle) { check(false, 1, 25, 10); }
-TEST(DiagnosisRandom, ReiterVariantsAgreeWithTheOracle) { check(true, 1, 25, 10); }
+TEST(DiagnosisRandom, AbductiveVariantsAgreeWithTheOracle) { check(false, false, 1, 25, 10); }
+TEST(DiagnosisRandom, ReiterVariantsAgreeWithTheOracle) { check(true, false, 1, 25, 10); }
+TEST(DiagnosisRandom, AbductiveMinimalityWithDuplicatesAndFaultModels) { check(false, true, 1001, 40, 10); }
+TEST(DiagnosisRandom, ReiterMinimalityWithDuplicatesAndFaultModels) { check(true, true, 1001, 40, 10); }
 
 }  // namespace
