@@ -1,11 +1,12 @@
 #!/bin/sh
 # bench/diagnosis.sh: Reiter's subset-minimal diagnosis ("-FRmin") of ripple-carry
-# adders, 5 gates per bit, one sum bit measured wrong. Two theories per size:
+# adders, 5 gates per bit, the first and the last sum bit measured wrong (one
+# fault for one bit, two or more for more). Two theories per size:
 # the plain circuit (its minimality layer is exact, no candidate is confirmed)
 # and the same circuit with a fault model as a constraint (an abnormal or-gate
 # is stuck at 0), under which every candidate is confirmed by a nested search.
-# Prints the wall time (median of RUNS runs, in seconds), peak memory and the
-# number of diagnoses of each.
+# Prints the wall and processor times (medians of RUNS runs, in seconds), peak
+# memory and the number of diagnoses of each.
 #
 # usage: bench/diagnosis.sh [VELTRA] [BITS...]
 #   VELTRA  the binary (default: build/veltra; use a Release build)
@@ -27,7 +28,8 @@ trap 'rm -rf "$DIR"' EXIT INT TERM
 
 # gen_adder BITS FLIP SEED DIR: DIR/adder.dl (the circuit as gate facts and one
 # rule per working gate), DIR/adder.hyp (ab of every gate) and DIR/adder.obs
-# (random inputs, the outputs of a working adder with sum bit FLIP inverted).
+# (random inputs, the outputs of a working adder with sum bits 0 and FLIP
+# inverted).
 gen_adder() {
     awk -v bits="$1" -v flip="$2" -v seed="$3" -v dir="$4" 'BEGIN {
         srand(seed)
@@ -49,39 +51,42 @@ gen_adder() {
             printf "gate(o1_%d,or,n%d,m%d,c%d).\n", i, i, i, i + 1 > th
             printf "ab(x1_%d).\nab(x2_%d).\nab(a1_%d).\nab(a2_%d).\nab(o1_%d).\n", i, i, i, i, i > hy
             s = (a + b + c) % 2; c = int((a + b + c) / 2)
-            if (i == flip) s = 1 - s
+            if (i == 0 || i == flip) s = 1 - s
             printf "val(s%d,%d).\n", i, s > ob
         }
         printf "val(c%d,%d).\n", bits, c > ob
     }'
 }
 
-# Runs "$@" RUNS times under the time limit; prints "seconds kilobytes status
-# lines" (median wall time, largest peak memory, the last status and its
-# number of output lines).
+# Runs "$@" RUNS times under the time limit; prints "seconds cpu kilobytes
+# status lines" (median wall time, median user and system time, largest peak
+# memory, the last status and its number of output lines). On a busy machine
+# the processor time is the steadier figure.
 measure() {
-    times= peak=0 runs=0
+    times= cpus= peak=0 runs=0
     while [ "$runs" -lt "$RUNS" ]; do
         start=$(date +%s%N)
-        /usr/bin/time -f "%M" -o "$DIR/time" timeout "$LIMIT" "$@" >"$DIR/out" 2>"$DIR/err"
+        /usr/bin/time -f "%M %U %S" -o "$DIR/time" timeout "$LIMIT" "$@" >"$DIR/out" 2>"$DIR/err"
         status=$?
         end=$(date +%s%N)
         runs=$((runs + 1))
         times="$times $(((end - start) / 1000000))"
-        kb=$(tail -n 1 "$DIR/time")
+        kb=$(tail -n 1 "$DIR/time" | awk '{ print $1 }')
         case $kb in *[!0-9]* | '') ;; *) [ "$kb" -gt "$peak" ] && peak=$kb ;; esac
+        cpus="$cpus $(tail -n 1 "$DIR/time" | awk '{ printf "%.2f", $2 + $3 }')"
         case $status in 124 | 137) break ;; esac
     done
     median=$(printf '%s\n' $times | sort -n | awk '{ t[NR] = $1 } END { printf "%.3f", t[int((NR + 1) / 2)] / 1000 }')
-    printf '%s %s %s %s\n' "$median" "$peak" "$status" "$(wc -l <"$DIR/out")"
+    cpu=$(printf '%s\n' $cpus | sort -n | awk '{ t[NR] = $1 } END { printf "%.2f", t[int((NR + 1) / 2)] }')
+    printf '%s %s %s %s %s\n' "$median" "$cpu" "$peak" "$status" "$(wc -l <"$DIR/out")"
 }
 
-printf '%-5s %-6s %-12s %9s %9s %7s %10s\n' bits gates theory seconds KB status diagnoses
+printf '%-5s %-6s %-12s %9s %9s %9s %7s %10s\n' bits gates theory seconds cpu KB status diagnoses
 for bits in $SIZES; do
     gen_adder "$bits" $((bits - 1)) 5 "$DIR"
-    set -- $(measure "$VELTRA" -silent -FRmin "$DIR/adder.dl" "$DIR/adder.hyp" "$DIR/adder.obs")
-    printf '%-5s %-6s %-12s %9s %9s %7s %10s\n' "$bits" $((bits * 5)) plain "$1" "$2" "$3" "$4"
-    echo ":- ab(G), gate(G,or,A,B,O), val(O,1)." >>"$DIR/adder.dl"
-    set -- $(measure "$VELTRA" -silent -FRmin "$DIR/adder.dl" "$DIR/adder.hyp" "$DIR/adder.obs")
-    printf '%-5s %-6s %-12s %9s %9s %7s %10s\n' "$bits" $((bits * 5)) fault-model "$1" "$2" "$3" "$4"
+    for theory in plain fault-model; do
+        [ "$theory" = fault-model ] && echo ":- ab(G), gate(G,or,A,B,O), val(O,1)." >>"$DIR/adder.dl"
+        set -- $(measure "$VELTRA" -silent -FRmin "$DIR/adder.dl" "$DIR/adder.hyp" "$DIR/adder.obs")
+        printf '%-5s %-6s %-12s %9s %9s %9s %7s %10s\n' "$bits" $((bits * 5)) "$theory" "$1" "$2" "$3" "$4" "$5"
+    done
 done

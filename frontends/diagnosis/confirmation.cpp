@@ -111,26 +111,26 @@ bool minimalityNeedsConfirmation(const std::vector<HYPOTHESIS>& hypotheses, cons
 bool confirmMinimalDiagnosis(MODELGENERATOR*, const ATOMSET&, const INTERPRETATION* candidate) {
     if (!confirmMinimality || !candidate) return true;
     if (!confirmation.built) buildConfirmation();
+    // The layer has tried every set one smaller; with one member that is
+    // the empty set, the only one inside.
+    size_t size = 0;
+    for (ATOMID a : confirmation.solAtoms) size += a >= 0 && isTrueValue(candidate->values[a]);
+    if (size <= 1) return true;
     // The smaller diagnosis: no hypothesis outside the candidate, and not
     // every hypothesis of it.
     std::vector<GROUNDRULE> rules = confirmation.rules;
     std::vector<GROUNDCONSTRAINT> constraints = confirmation.constraints;
     GROUNDCONSTRAINT notAll;
-    size_t size = 0;
     for (ATOMID a : confirmation.solAtoms) {
         if (a < 0) continue;
-        GROUNDCONSTRAINT outside;
-        outside.body.addLiteral(GROUNDLITERAL{a, 0});
         if (isTrueValue(candidate->values[a])) {
             notAll.body.addLiteral(GROUNDLITERAL{a, 0});
-            ++size;
-        } else {
-            constraints.push_back(std::move(outside));
+            continue;
         }
+        GROUNDCONSTRAINT outside;
+        outside.body.addLiteral(GROUNDLITERAL{a, 0});
+        constraints.push_back(std::move(outside));
     }
-    // The layer has tried every set one smaller; with one member that is
-    // the empty set, the only one inside.
-    if (size <= 1) return true;
     constraints.push_back(std::move(notAll));
     return !hasAnswerSet(rules, constraints);
 }
