@@ -9,6 +9,8 @@
 #include "core/interpretation.h"
 #include "core/options.h"
 #include "frontends/diagnosis/diagnosis.h"
+#include "generator/modelgenerator.h"
+#include "generator/setup.h"
 
 namespace veltra {
 
@@ -89,9 +91,17 @@ bool hasAnswerSet(std::vector<GROUNDRULE>& rules, std::vector<GROUNDCONSTRAINT>&
     static std::vector<GROUNDWEAKCONSTRAINT> noWeakConstraints;
     static const ATOMSET noAtoms;
     static const uint32_t one = 1;
-    MODELGENERATOR nested(&rules, &constraints, &noWeakConstraints, nullptr, &noAtoms, &noAtoms, &one, nullptr,
-                          CHECK_MODEL_CHECKING_ON | CHECK_USE_GUS, stopAtFirst, nullptr, false, nullptr, false, false,
-                          false, false, 0, 0, &heuristicList, &combineHeuristicList);
+    GENERATORSETUP setup;
+    setup.groundRules = &rules;
+    setup.groundConstraints = &constraints;
+    setup.groundWeakConstraints = &noWeakConstraints;
+    setup.edbFacts = setup.groundTrueAtoms = &noAtoms;
+    setup.maxModels = &one;
+    setup.checkFlags = CHECK_MODEL_CHECKING_ON | CHECK_USE_GUS;
+    setup.modelHook = stopAtFirst;
+    setup.criteria = &heuristicList;
+    setup.combineList = &combineHeuristicList;
+    MODELGENERATOR nested(setup);
     nested.computeAnswerSets();
     return nested.answerSetsComputed != 0;
 }

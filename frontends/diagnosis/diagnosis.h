@@ -64,16 +64,16 @@ void addMinimalityCheck(std::vector<RULE>& rules, size_t r, const std::vector<HY
 // "ab" occurs only under "not" in rules and constraints, so a larger set
 // derives less and violates no more, and every superset of a diagnosis is
 // one too: a diagnosis is minimal when no set one smaller is one, which is
-// what the layer checks. When set, the driver installs
-// confirmMinimalDiagnosis as the candidate filter.
+// what the layer checks.
 extern bool confirmMinimality;
 // Whether a Reiter theory needs the confirmation; m is the number of theory
 // constraints, the first entries of constraints.
 bool minimalityNeedsConfirmation(const std::vector<HYPOTHESIS>& hypotheses, const std::vector<CONSTRAINT>& constraints,
                                  size_t m, const std::vector<LITERAL>& observations);
-// The candidate filter of "-FRmin" where the layer is not exact: true when
-// no diagnosis lies strictly inside the candidate's, found by a nested
-// search over the theory and the plain encoding as grounding left them.
+// The candidate filter of Reiter's diagnosis. Without confirmMinimality
+// always true; with it, true when no diagnosis lies strictly inside the
+// candidate's, found by a nested search over the theory and the plain
+// encoding as grounding left them.
 bool confirmMinimalDiagnosis(MODELGENERATOR* generator, const ATOMSET& trueAtoms, const INTERPRETATION* candidate);
 
 // The model hook of both diagnosis frontends: "Diagnosis:" and the atoms of
