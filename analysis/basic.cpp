@@ -63,19 +63,18 @@ void removeDeniedHeadAtoms(std::vector<ATOM>& head, const CONJUNCTION& body) {
 
 }  // namespace
 
-void basicRewriting(std::vector<RULE>& rules, std::vector<CONSTRAINT>& constraints,
-                    const std::vector<WEAKCONSTRAINT>& weakConstraints, bool& builtinsPresent,
-                    bool& aggregatesPresent) {
-    builtinsPresent = false;
-    aggregatesPresent = false;
+void basicRewriting(std::vector<RULE>& ruleList, std::vector<CONSTRAINT>& constraintList,
+                    const std::vector<WEAKCONSTRAINT>& weakList, bool& hasBuiltins, bool& hasAggregates) {
+    hasBuiltins = false;
+    hasAggregates = false;
     const bool basic = OPTIONS.rewriteBasic;
-    const BODYSWEEP sweep{basic && OPTIONS.rewriteDeleteFalseRules, basic, builtinsPresent, aggregatesPresent};
+    const BODYSWEEP sweep{basic && OPTIONS.rewriteDeleteFalseRules, basic, hasBuiltins, hasAggregates};
 
     // Rules: erased ones are squeezed out in one pass, keeping the order of
     // the rest (the same as erasing each and going on at its place).
     size_t write = 0;
-    for (size_t i = 0; i < rules.size(); ++i) {
-        RULE& rule = rules[i];
+    for (size_t i = 0; i < ruleList.size(); ++i) {
+        RULE& rule = ruleList[i];
         assert(rule.head);
         bool keep = true;
         if (rule.body) {
@@ -87,36 +86,36 @@ void basicRewriting(std::vector<RULE>& rules, std::vector<CONSTRAINT>& constrain
                     removeDeniedHeadAtoms(*rule.head, *rule.body);
                     if (rule.head->empty()) {
                         // The copy recomputes its first-negative position.
-                        constraints.emplace_back(*rule.body, false);
+                        constraintList.emplace_back(*rule.body, false);
                         keep = false;
                     }
                 }
             }
         }
         if (!keep) continue;
-        if (write != i) rules[write] = std::move(rule);
+        if (write != i) ruleList[write] = std::move(rule);
         ++write;
     }
-    rules.resize(write);
+    ruleList.resize(write);
 
     // Constraints, those just added included.
     write = 0;
-    for (size_t i = 0; i < constraints.size(); ++i) {
-        CONSTRAINT& c = constraints[i];
+    for (size_t i = 0; i < constraintList.size(); ++i) {
+        CONSTRAINT& c = constraintList[i];
         if (!sweep.run(c.body)) continue;  // can never be violated
         // Always violated: the program has no answer set.
         if (basic && c.body.empty()) finish(0);
-        if (write != i) constraints[write] = std::move(c);
+        if (write != i) constraintList[write] = std::move(c);
         ++write;
     }
-    constraints.resize(write);
+    constraintList.resize(write);
 
     // Weak constraints: positive literals, for the flags only.
-    for (const WEAKCONSTRAINT& w : weakConstraints) {
+    for (const WEAKCONSTRAINT& w : weakList) {
         for (size_t k = 0; k < w.body.firstNegative; ++k) {
             int32_t kind = predicateTable.kinds[w.body.literals[k].predicate];
-            if (kind == KIND_BUILTIN) builtinsPresent = true;
-            if (kind == KIND_AGGREGATE) aggregatesPresent = true;
+            if (kind == KIND_BUILTIN) hasBuiltins = true;
+            if (kind == KIND_AGGREGATE) hasAggregates = true;
         }
     }
 }

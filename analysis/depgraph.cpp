@@ -494,13 +494,13 @@ std::vector<int32_t> findHeadPairComponents(const GRAPH& g, const FLATRULES& fla
 }  // namespace
 
 template <class RULETYPE, class CONSTRAINTTYPE, class NODETYPE>
-DEPGRAPH<RULETYPE, CONSTRAINTTYPE, NODETYPE>::DEPGRAPH(const std::vector<RULETYPE>& rules,
-                                                       const std::vector<CONSTRAINTTYPE>& constraints, int32_t flags)
+DEPGRAPH<RULETYPE, CONSTRAINTTYPE, NODETYPE>::DEPGRAPH(const std::vector<RULETYPE>& ruleList,
+                                                       const std::vector<CONSTRAINTTYPE>& constraintList, int32_t flags)
     : predicateLevel((flags & DEPGRAPH_PREDICATE_LEVEL) != 0),
       withNegationAndDisjunction((flags & DEPGRAPH_NEGATION_AND_DISJUNCTION) != 0) {
     FLATRULES flat;
-    collectNodes(*this, rules, flat);
-    buildAdjacency(*this, rules, flat, constraints, flags);
+    collectNodes(*this, ruleList, flat);
+    buildAdjacency(*this, ruleList, flat, constraintList, flags);
 
     // Components, numbered in order of completion, then renumbered.
     std::vector<EDGE> crossing;
@@ -515,8 +515,8 @@ DEPGRAPH<RULETYPE, CONSTRAINTTYPE, NODETYPE>::DEPGRAPH(const std::vector<RULETYP
 
     collectMembers(*this, size_t(m));
     headPairComponents_ = findHeadPairComponents(*this, flat);
-    buildComponentRules(*this, rules, flat);
-    if (!(flags & DEPGRAPH_NO_CONSTRAINT_LISTS)) buildComponentConstraints<NODETRAITS<RULETYPE>>(*this, constraints);
+    buildComponentRules(*this, ruleList, flat);
+    if (!(flags & DEPGRAPH_NO_CONSTRAINT_LISTS)) buildComponentConstraints<NODETRAITS<RULETYPE>>(*this, constraintList);
 }
 
 template <class RULETYPE, class CONSTRAINTTYPE, class NODETYPE>

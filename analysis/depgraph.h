@@ -102,7 +102,7 @@ public:
     // among its literals; size() is 0 under DEPGRAPH_NO_CONSTRAINT_LISTS.
     FLATLISTS<CONSTRAINTTYPE> componentConstraints;
 
-    DEPGRAPH(const std::vector<RULETYPE>& rules, const std::vector<CONSTRAINTTYPE>& constraints, int32_t flags);
+    DEPGRAPH(const std::vector<RULETYPE>& ruleList, const std::vector<CONSTRAINTTYPE>& constraintList, int32_t flags);
     DEPGRAPH(const DEPGRAPH&) = delete;
     DEPGRAPH& operator=(const DEPGRAPH&) = delete;
 
@@ -152,12 +152,12 @@ extern template class DEPGRAPH<GROUNDRULE, GROUNDCONSTRAINT, ATOMID>;
 
 // The "--depgraph" dump: two DGs and two GDGs, with and without negation and
 // disjunction, printed one after the other. The caller ends the run.
-void dumpDependencyGraphs(std::ostream& out, const std::vector<RULE>& rules, const std::vector<CONSTRAINT>& constraints,
-                          const std::vector<GROUNDRULE>& groundRules,
-                          const std::vector<GROUNDCONSTRAINT>& groundConstraints);
+void dumpDependencyGraphs(std::ostream& out, const std::vector<RULE>& ruleList,
+                          const std::vector<CONSTRAINT>& constraintList, const std::vector<GROUNDRULE>& groundRuleList,
+                          const std::vector<GROUNDCONSTRAINT>& groundConstraintList);
 // The same on standard output.
-void dumpDependencyGraphs(const std::vector<RULE>& rules, const std::vector<CONSTRAINT>& constraints,
-                          const std::vector<GROUNDRULE>& groundRules,
-                          const std::vector<GROUNDCONSTRAINT>& groundConstraints);
+void dumpDependencyGraphs(const std::vector<RULE>& ruleList, const std::vector<CONSTRAINT>& constraintList,
+                          const std::vector<GROUNDRULE>& groundRuleList,
+                          const std::vector<GROUNDCONSTRAINT>& groundConstraintList);
 
 }  // namespace veltra

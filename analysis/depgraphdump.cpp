@@ -95,13 +95,13 @@ void DEPGRAPH<RULETYPE, CONSTRAINTTYPE, NODETYPE>::printDependencyGraph(std::ost
 template void DG::printDependencyGraph(std::ostream& out);
 template void GDG::printDependencyGraph(std::ostream& out);
 
-void dumpDependencyGraphs(std::ostream& out, const std::vector<RULE>& rules, const std::vector<CONSTRAINT>& constraints,
-                          const std::vector<GROUNDRULE>& groundRules,
-                          const std::vector<GROUNDCONSTRAINT>& groundConstraints) {
-    DG full(rules, constraints, DEPGRAPH_DG_FULL);
-    DG grounding(rules, constraints, DEPGRAPH_DG_GROUNDING);
-    GDG groundFull(groundRules, groundConstraints, DEPGRAPH_GDG_FULL);
-    GDG groundPositive(groundRules, groundConstraints, DEPGRAPH_GDG_POSITIVE);
+void dumpDependencyGraphs(std::ostream& out, const std::vector<RULE>& ruleList,
+                          const std::vector<CONSTRAINT>& constraintList, const std::vector<GROUNDRULE>& groundRuleList,
+                          const std::vector<GROUNDCONSTRAINT>& groundConstraintList) {
+    DG full(ruleList, constraintList, DEPGRAPH_DG_FULL);
+    DG grounding(ruleList, constraintList, DEPGRAPH_DG_GROUNDING);
+    GDG groundFull(groundRuleList, groundConstraintList, DEPGRAPH_GDG_FULL);
+    GDG groundPositive(groundRuleList, groundConstraintList, DEPGRAPH_GDG_POSITIVE);
 
     out << "The nonground DG without negation and disjunction uses Tamsel's ordering.\n";
     auto section = [&out](const char* label, auto& graph) {
@@ -115,10 +115,10 @@ void dumpDependencyGraphs(std::ostream& out, const std::vector<RULE>& rules, con
     section("GDG ", groundPositive);
 }
 
-void dumpDependencyGraphs(const std::vector<RULE>& rules, const std::vector<CONSTRAINT>& constraints,
-                          const std::vector<GROUNDRULE>& groundRules,
-                          const std::vector<GROUNDCONSTRAINT>& groundConstraints) {
-    dumpDependencyGraphs(std::cout, rules, constraints, groundRules, groundConstraints);
+void dumpDependencyGraphs(const std::vector<RULE>& ruleList, const std::vector<CONSTRAINT>& constraintList,
+                          const std::vector<GROUNDRULE>& groundRuleList,
+                          const std::vector<GROUNDCONSTRAINT>& groundConstraintList) {
+    dumpDependencyGraphs(std::cout, ruleList, constraintList, groundRuleList, groundConstraintList);
 }
 
 }  // namespace veltra

@@ -199,9 +199,9 @@ void markVariables(const RULE* rule, const CONJUNCTION& body, VARIABLEUSE& use) 
 
 }  // namespace
 
-void projectionRewriting(std::vector<RULE>& rules, std::vector<CONSTRAINT>& constraints, size_t index,
+void projectionRewriting(std::vector<RULE>& ruleList, std::vector<CONSTRAINT>& constraintList, size_t index,
                          bool isRule) {
-    const CONJUNCTION* original = isRule ? rules[index].body.get() : &constraints[index].body;
+    const CONJUNCTION* original = isRule ? ruleList[index].body.get() : &constraintList[index].body;
     if (!original) return;
     size_t candidates = 0;
     for (size_t k = 0; k < original->firstNegative; ++k)
@@ -212,8 +212,8 @@ void projectionRewriting(std::vector<RULE>& rules, std::vector<CONSTRAINT>& cons
     // A copy: appending defining rules may move the rule in memory.
     const CONJUNCTION body = *original;
     const size_t n = body.size();
-    VARIABLEUSE use(variableCount(isRule ? &rules[index] : nullptr, body));
-    markVariables(isRule ? &rules[index] : nullptr, body, use);
+    VARIABLEUSE use(variableCount(isRule ? &ruleList[index] : nullptr, body));
+    markVariables(isRule ? &ruleList[index] : nullptr, body, use);
     std::vector<uint8_t> projected(n, 0), merged(n, 0);
     CONJUNCTION newBody;
 
@@ -239,7 +239,7 @@ void projectionRewriting(std::vector<RULE>& rules, std::vector<CONSTRAINT>& cons
         }
         definition.addLiteral(literal);
         name += '"';
-        addAuxiliary(name, arguments, definition, rules, newBody);
+        addAuxiliary(name, arguments, definition, ruleList, newBody);
     }
 
     // Literals without local variables are wrapped with the built-ins over
@@ -263,7 +263,7 @@ void projectionRewriting(std::vector<RULE>& rules, std::vector<CONSTRAINT>& cons
         projected[m] = 1;
         definition.addLiteral(literal);
         name += '"';
-        addAuxiliary(name, literal.terms()->toVector(), definition, rules, newBody);
+        addAuxiliary(name, literal.terms()->toVector(), definition, ruleList, newBody);
     }
 
     if (newBody.empty()) return;
@@ -273,20 +273,20 @@ void projectionRewriting(std::vector<RULE>& rules, std::vector<CONSTRAINT>& cons
         newBody.addLiteral(l);
     }
     if (isRule)
-        rules[index].body = std::make_unique<CONJUNCTION>(std::move(newBody));
+        ruleList[index].body = std::make_unique<CONJUNCTION>(std::move(newBody));
     else
-        constraints[index].body = std::move(newBody);
+        constraintList[index].body = std::move(newBody);
 }
 
-void projectRules(std::vector<RULE>& rules) {
+void projectRules(std::vector<RULE>& ruleList) {
     std::vector<CONSTRAINT> none;
-    const size_t count = rules.size();
-    for (size_t i = 0; i < count; ++i) projectionRewriting(rules, none, i, true);
+    const size_t count = ruleList.size();
+    for (size_t i = 0; i < count; ++i) projectionRewriting(ruleList, none, i, true);
 }
 
-void projectConstraints(std::vector<CONSTRAINT>& constraints, std::vector<RULE>& rules) {
-    const size_t count = constraints.size();
-    for (size_t i = 0; i < count; ++i) projectionRewriting(rules, constraints, i, false);
+void projectConstraints(std::vector<CONSTRAINT>& constraintList, std::vector<RULE>& ruleList) {
+    const size_t count = constraintList.size();
+    for (size_t i = 0; i < count; ++i) projectionRewriting(ruleList, constraintList, i, false);
 }
 
 }  // namespace veltra

@@ -26,23 +26,22 @@ extern bool projectionApplied;
 // turns a rule whose head became empty into a constraint. Sets both flags
 // (first cleared) under any options. A constraint whose body becomes empty
 // ends the run through finish(0). Weak constraints are only read.
-void basicRewriting(std::vector<RULE>& rules, std::vector<CONSTRAINT>& constraints,
-                    const std::vector<WEAKCONSTRAINT>& weakConstraints, bool& builtinsPresent,
-                    bool& aggregatesPresent);
+void basicRewriting(std::vector<RULE>& ruleList, std::vector<CONSTRAINT>& constraintList,
+                    const std::vector<WEAKCONSTRAINT>& weakList, bool& hasBuiltins, bool& hasAggregates);
 
 // Projection of the rules present at the call; the defining rules of the
-// auxiliary predicates are appended to rules and not rewritten themselves.
-void projectRules(std::vector<RULE>& rules);
-// The same over the constraints present at the call; defining rules go to rules.
-void projectConstraints(std::vector<CONSTRAINT>& constraints, std::vector<RULE>& rules);
+// auxiliary predicates are appended to ruleList and not rewritten themselves.
+void projectRules(std::vector<RULE>& ruleList);
+// The same over the constraints present at the call; defining rules go to ruleList.
+void projectConstraints(std::vector<CONSTRAINT>& constraintList, std::vector<RULE>& ruleList);
 // Projects one rule (isRule) or constraint of the containers in place.
-void projectionRewriting(std::vector<RULE>& rules, std::vector<CONSTRAINT>& constraints, size_t index,
+void projectionRewriting(std::vector<RULE>& ruleList, std::vector<CONSTRAINT>& constraintList, size_t index,
                          bool isRule);
 
 // Deletes every rule that another rule subsumes (the subsuming one stays; of
 // two rules equal up to variable names the later stays). Constraints are not
 // looked at. Returns true.
-bool removeSubsumedRules(std::vector<RULE>& rules);
+bool removeSubsumedRules(std::vector<RULE>& ruleList);
 // Greedy test whether one substitution maps r1's head into r2's head and r1's
 // body into r2's body. It may miss a subsumption; a true answer is sound.
 bool subsumes(const RULE& r1, const RULE& r2);

@@ -164,19 +164,19 @@ bool subsumes(const RULE& r1, const RULE& r2) {
     return true;
 }
 
-bool removeSubsumedRules(std::vector<RULE>& rules) {
+bool removeSubsumedRules(std::vector<RULE>& ruleList) {
     size_t i = 0;
-    while (i < rules.size()) {
+    while (i < ruleList.size()) {
         bool erasedI = false;
         size_t j = i + 1;
-        while (j < rules.size()) {
-            if (subsumes(rules[j], rules[i])) {
-                rules.erase(rules.begin() + static_cast<std::ptrdiff_t>(i));
+        while (j < ruleList.size()) {
+            if (subsumes(ruleList[j], ruleList[i])) {
+                ruleList.erase(ruleList.begin() + static_cast<std::ptrdiff_t>(i));
                 erasedI = true;  // start again at i with the rule that moved up
                 break;
             }
-            if (subsumes(rules[i], rules[j]))
-                rules.erase(rules.begin() + static_cast<std::ptrdiff_t>(j));
+            if (subsumes(ruleList[i], ruleList[j]))
+                ruleList.erase(ruleList.begin() + static_cast<std::ptrdiff_t>(j));
             else
                 ++j;
         }

@@ -190,8 +190,8 @@ bool checkModular(const std::vector<GROUNDRULE>& rules, const INTERPRETATION& in
 
 }  // namespace
 
-bool checkModel(const INTERPRETATION& interpretation, const std::vector<GROUNDRULE>& rules, bool programIsHCF, GDG& gdg,
-                const ATOMFLAGS* atomsToCheck, ATOMFLAGS* unfoundedSet, bool* unfoundedSetFound) {
+bool checkModel(const INTERPRETATION& interpretation, const std::vector<GROUNDRULE>& ruleList, bool programIsHCF,
+                GDG& gdg, const ATOMFLAGS* atomsToCheck, ATOMFLAGS* unfoundedSet, bool* unfoundedSetFound) {
     // The results and scratch sets are process-wide: checks never nest.
     static bool checking = false;
     assert(!checking);
@@ -206,19 +206,19 @@ bool checkModel(const INTERPRETATION& interpretation, const std::vector<GROUNDRU
     switch (modelCheckMethod) {
     case CHECK_METHOD_WHOLE:
         if (programIsHCF || gdg.isHCF())
-            result = checkWholeProgram(gdg, rules, interpretation, atomsToCheck, true, INNER_TEST_NONE);
+            result = checkWholeProgram(gdg, ruleList, interpretation, atomsToCheck, true, INNER_TEST_NONE);
         else
-            result = checkWholeProgram(gdg, rules, interpretation, atomsToCheck, true, INNER_TEST_SAT);
+            result = checkWholeProgram(gdg, ruleList, interpretation, atomsToCheck, true, INNER_TEST_SAT);
         break;
     case CHECK_METHOD_COMPONENTS:
         for (size_t c = 0; c < gdg.componentCount() && result; ++c)
             result = checkComponent(gdg, interpretation, atomsToCheck, int32_t(c), INNER_TEST_SAT);
         break;
     case CHECK_METHOD_MODULAR:
-        result = checkModular(rules, interpretation, atomsToCheck);
+        result = checkModular(ruleList, interpretation, atomsToCheck);
         break;
     case CHECK_METHOD_SAT_ONLY:
-        result = checkWholeProgram(gdg, rules, interpretation, atomsToCheck, false, INNER_TEST_SAT);
+        result = checkWholeProgram(gdg, ruleList, interpretation, atomsToCheck, false, INNER_TEST_SAT);
         break;
     default:
         internalError("model check");
@@ -229,19 +229,19 @@ bool checkModel(const INTERPRETATION& interpretation, const std::vector<GROUNDRU
     return result;
 }
 
-bool checkWholeProgram(GDG& gdg, const std::vector<GROUNDRULE>& rules, const INTERPRETATION& interpretation,
+bool checkWholeProgram(GDG& gdg, const std::vector<GROUNDRULE>& ruleList, const INTERPRETATION& interpretation,
                        const ATOMFLAGS* atomsToCheck, bool useSupportFixpoint, int32_t kind) {
     prepareScratch(wholeSet, interpretation.values.size());
     uint32_t count = markTrueAtoms(interpretation, wholeSet);
     bool result;
-    if (useSupportFixpoint) supportFixpoint(rules, interpretation, &wholeSet, count);
+    if (useSupportFixpoint) supportFixpoint(ruleList, interpretation, &wholeSet, count);
     if (useSupportFixpoint && count == 0) {
         result = true;
     } else if (useSupportFixpoint && gdg.isHCF()) {
         result = false;  // head-cycle-free: the leftover atoms are unfounded
     } else {
         result = runInnerTest(&wholeSet, count, kind, nullptr, [&](const int32_t* numbering, std::vector<ATOMID>& head) {
-            return writeReducedProgram(rules, interpretation, atomsToCheck, &wholeSet, numbering, head);
+            return writeReducedProgram(ruleList, interpretation, atomsToCheck, &wholeSet, numbering, head);
         });
     }
     if (count > 0) std::fill(wholeSet.begin(), wholeSet.end(), 0);
@@ -258,11 +258,11 @@ bool checkComponent(GDG& gdg, const INTERPRETATION& interpretation, const ATOMFL
             componentSet[a] = 1;
             ++count;
         }
-    const RULEPOINTERS rules = gdg.componentRules[size_t(component)].ruleList;
-    componentSupportFixpoint(rules, interpretation, &componentSet, count);
+    const RULEPOINTERS ruleList = gdg.componentRules[size_t(component)].ruleList;
+    componentSupportFixpoint(ruleList, interpretation, &componentSet, count);
     const bool result =
         count == 0 || (cyclicAndDisjunctive(gdg, component) &&
-                       innerCheckMembers(rules, members, interpretation, atomsToCheck, &componentSet, count, kind));
+                       innerCheckMembers(ruleList, members, interpretation, atomsToCheck, &componentSet, count, kind));
     clearMembers(componentSet, members);
     return result;
 }

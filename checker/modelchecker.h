@@ -56,12 +56,12 @@ extern uint32_t maxInnerCheckAtoms;  // most atoms handed to an inner test
 // ground atom, 1 for members). A failure decided without an inner test
 // leaves the flag false and the array as it was.
 // A method other than 0, 1, 5 and 9 is the internal error "model check".
-bool checkModel(const INTERPRETATION& interpretation, const std::vector<GROUNDRULE>& rules, bool programIsHCF, GDG& gdg,
-                const ATOMFLAGS* atomsToCheck, ATOMFLAGS* unfoundedSet, bool* unfoundedSetFound);
+bool checkModel(const INTERPRETATION& interpretation, const std::vector<GROUNDRULE>& ruleList, bool programIsHCF,
+                GDG& gdg, const ATOMFLAGS* atomsToCheck, ATOMFLAGS* unfoundedSet, bool* unfoundedSetFound);
 // All true atoms at once; with the support fixpoint first unless
 // useSupportFixpoint is false. kind: INNER_TEST_SAT, or INNER_TEST_NONE when
 // the inner test can never be reached.
-bool checkWholeProgram(GDG& gdg, const std::vector<GROUNDRULE>& rules, const INTERPRETATION& interpretation,
+bool checkWholeProgram(GDG& gdg, const std::vector<GROUNDRULE>& ruleList, const INTERPRETATION& interpretation,
                        const ATOMFLAGS* atomsToCheck, bool useSupportFixpoint, int32_t kind);
 // The true atoms of one component of gdg, over that component's rules.
 bool checkComponent(GDG& gdg, const INTERPRETATION& interpretation, const ATOMFLAGS* atomsToCheck, int32_t component,
@@ -83,16 +83,16 @@ void printModelCheckerStatistics();
 // the set (body not false and free of set atoms, no other head atom true).
 // count is the number of members and is kept up to date. True when an atom
 // was removed; callers repeat the pass until it returns false.
-bool removeSupportedAtoms(const std::vector<GROUNDRULE>& rules, const INTERPRETATION& interpretation, ATOMFLAGS* set,
+bool removeSupportedAtoms(const std::vector<GROUNDRULE>& ruleList, const INTERPRETATION& interpretation, ATOMFLAGS* set,
                           uint32_t& count);
-bool removeSupportedComponentAtoms(RULEPOINTERS rules, const INTERPRETATION& interpretation, ATOMFLAGS* set,
+bool removeSupportedComponentAtoms(RULEPOINTERS ruleList, const INTERPRETATION& interpretation, ATOMFLAGS* set,
                                    uint32_t& count);
 // The set that repeating the pass until it removes nothing leaves, computed
 // in time linear in the size of the rules (the repeated pass can take one
 // pass per atom on a chain of support).
-void supportFixpoint(const std::vector<GROUNDRULE>& rules, const INTERPRETATION& interpretation, ATOMFLAGS* set,
+void supportFixpoint(const std::vector<GROUNDRULE>& ruleList, const INTERPRETATION& interpretation, ATOMFLAGS* set,
                      uint32_t& count);
-void componentSupportFixpoint(RULEPOINTERS rules, const INTERPRETATION& interpretation, ATOMFLAGS* set,
+void componentSupportFixpoint(RULEPOINTERS ruleList, const INTERPRETATION& interpretation, ATOMFLAGS* set,
                               uint32_t& count);
 
 // The working record of reduceRule. One record may serve many rules: the
@@ -169,17 +169,18 @@ bool reduceRuleWith(const GROUNDRULE& rule, const int32_t* values, const uint8_t
 // atom to check or a must-be-true atom: rulesOut[0] is the head clause (those
 // atoms, ascending, no body), then the rules reduced with exchanged roles.
 // Returns the number of rules kept by the reduction (head clause not counted).
-int32_t buildReducedProgram(const std::vector<GROUNDRULE>& rules, const INTERPRETATION& interpretation,
+int32_t buildReducedProgram(const std::vector<GROUNDRULE>& ruleList, const INTERPRETATION& interpretation,
                             const ATOMFLAGS* atomsToCheck, const ATOMFLAGS* set, std::vector<GROUNDRULE>& rulesOut,
                             std::vector<GROUNDCONSTRAINT>& constraintsOut);
-int32_t buildReducedComponentProgram(RULEPOINTERS rules, const INTERPRETATION& interpretation,
+int32_t buildReducedComponentProgram(RULEPOINTERS ruleList, const INTERPRETATION& interpretation,
                                      const ATOMFLAGS* atomsToCheck, const ATOMFLAGS* set,
                                      std::vector<GROUNDRULE>& rulesOut, std::vector<GROUNDCONSTRAINT>& constraintsOut);
 // The same, with the head clause taken from members (ascending, holding
 // every atom of the set) instead of a scan of all ground atoms.
-int32_t buildReducedMemberProgram(RULEPOINTERS rules, LISTVIEW<int32_t> members, const INTERPRETATION& interpretation,
-                                  const ATOMFLAGS* atomsToCheck, const ATOMFLAGS* set,
-                                  std::vector<GROUNDRULE>& rulesOut, std::vector<GROUNDCONSTRAINT>& constraintsOut);
+int32_t buildReducedMemberProgram(RULEPOINTERS ruleList, LISTVIEW<int32_t> members,
+                                  const INTERPRETATION& interpretation, const ATOMFLAGS* atomsToCheck,
+                                  const ATOMFLAGS* set, std::vector<GROUNDRULE>& rulesOut,
+                                  std::vector<GROUNDCONSTRAINT>& constraintsOut);
 
 // The same programs written straight into the solver's clause arrays
 // (satState: variableCount set by the caller, clauseStart and clauseLiterals
@@ -187,15 +188,15 @@ int32_t buildReducedMemberProgram(RULEPOINTERS rules, LISTVIEW<int32_t> members,
 // the records of the functions above, for satSolveClauses. variableOf: the
 // variable of each atom of the set. headClause receives the head clause's
 // atoms. Returns the number of rules kept.
-int32_t writeReducedProgram(const std::vector<GROUNDRULE>& rules, const INTERPRETATION& interpretation,
+int32_t writeReducedProgram(const std::vector<GROUNDRULE>& ruleList, const INTERPRETATION& interpretation,
                             const ATOMFLAGS* atomsToCheck, const ATOMFLAGS* set, const int32_t* variableOf,
                             std::vector<ATOMID>& headClause);
-int32_t writeReducedComponentProgram(RULEPOINTERS rules, const INTERPRETATION& interpretation,
+int32_t writeReducedComponentProgram(RULEPOINTERS ruleList, const INTERPRETATION& interpretation,
                                      const ATOMFLAGS* atomsToCheck, const ATOMFLAGS* set, const int32_t* variableOf,
                                      std::vector<ATOMID>& headClause);
-int32_t writeReducedMemberProgram(RULEPOINTERS rules, LISTVIEW<int32_t> members, const INTERPRETATION& interpretation,
-                                  const ATOMFLAGS* atomsToCheck, const ATOMFLAGS* set, const int32_t* variableOf,
-                                  std::vector<ATOMID>& headClause);
+int32_t writeReducedMemberProgram(RULEPOINTERS ruleList, LISTVIEW<int32_t> members,
+                                  const INTERPRETATION& interpretation, const ATOMFLAGS* atomsToCheck,
+                                  const ATOMFLAGS* set, const int32_t* variableOf, std::vector<ATOMID>& headClause);
 
 // Whether unfoundedSet is still unfounded under the (partial) interpretation:
 // true when no rule supports it from outside. Undefined atoms are assumed to
@@ -203,7 +204,7 @@ int32_t writeReducedMemberProgram(RULEPOINTERS rules, LISTVIEW<int32_t> members,
 // appends every rule whose head meets the set (up to the first supporting
 // rule, when the answer is false).
 bool partialCheck(const ATOMFLAGS* unfoundedSet, const INTERPRETATION& interpretation,
-                  const std::vector<GROUNDRULE>& rules, std::vector<const GROUNDRULE*>* cache);
+                  const std::vector<GROUNDRULE>& ruleList, std::vector<const GROUNDRULE*>* cache);
 // The same test over the cached rules only; appends nothing.
 // pre: cache was filled by a partialCheck of the same set that returned true.
 bool quickPartialCheck(const ATOMFLAGS* unfoundedSet, const INTERPRETATION& interpretation,

@@ -170,35 +170,35 @@ void linearFixpoint(size_t ruleCount, RULEAT rule, const INTERPRETATION& interpr
 
 }  // namespace
 
-void supportFixpoint(const std::vector<GROUNDRULE>& rules, const INTERPRETATION& interpretation, ATOMFLAGS* set,
+void supportFixpoint(const std::vector<GROUNDRULE>& ruleList, const INTERPRETATION& interpretation, ATOMFLAGS* set,
                      uint32_t& count) {
     if (count == 0) return;
     linearFixpoint(
-        rules.size(), [&](size_t i) -> const GROUNDRULE& { return rules[i]; }, interpretation, *set, count);
+        ruleList.size(), [&](size_t i) -> const GROUNDRULE& { return ruleList[i]; }, interpretation, *set, count);
 }
 
-void componentSupportFixpoint(RULEPOINTERS rules, const INTERPRETATION& interpretation, ATOMFLAGS* set,
+void componentSupportFixpoint(RULEPOINTERS ruleList, const INTERPRETATION& interpretation, ATOMFLAGS* set,
                               uint32_t& count) {
     if (count == 0) return;
     linearFixpoint(
-        rules.size(), [&](size_t i) -> const GROUNDRULE& { return *rules[i]; }, interpretation, *set, count);
+        ruleList.size(), [&](size_t i) -> const GROUNDRULE& { return *ruleList[i]; }, interpretation, *set, count);
 }
 
-bool removeSupportedAtoms(const std::vector<GROUNDRULE>& rules, const INTERPRETATION& interpretation, ATOMFLAGS* set,
+bool removeSupportedAtoms(const std::vector<GROUNDRULE>& ruleList, const INTERPRETATION& interpretation, ATOMFLAGS* set,
                           uint32_t& count) {
     const int32_t* values = interpretation.values.data();
     uint8_t* members = set->data();
     bool changed = false;
-    for (const GROUNDRULE& rule : rules) changed |= removeSupportedByRule(rule, values, members, count);
+    for (const GROUNDRULE& rule : ruleList) changed |= removeSupportedByRule(rule, values, members, count);
     return changed;
 }
 
-bool removeSupportedComponentAtoms(RULEPOINTERS rules, const INTERPRETATION& interpretation, ATOMFLAGS* set,
+bool removeSupportedComponentAtoms(RULEPOINTERS ruleList, const INTERPRETATION& interpretation, ATOMFLAGS* set,
                                    uint32_t& count) {
     const int32_t* values = interpretation.values.data();
     uint8_t* members = set->data();
     bool changed = false;
-    for (const GROUNDRULE* rule : rules) changed |= removeSupportedByRule(*rule, values, members, count);
+    for (const GROUNDRULE* rule : ruleList) changed |= removeSupportedByRule(*rule, values, members, count);
     return changed;
 }
 

@@ -81,25 +81,26 @@ int32_t supportsSet(const GROUNDRULE& rule, const ATOMFLAGS* set, const int32_t*
 
 }  // namespace
 
-int32_t buildReducedProgram(const std::vector<GROUNDRULE>& rules, const INTERPRETATION& interpretation,
+int32_t buildReducedProgram(const std::vector<GROUNDRULE>& ruleList, const INTERPRETATION& interpretation,
                             const ATOMFLAGS* atomsToCheck, const ATOMFLAGS* set, std::vector<GROUNDRULE>& rulesOut,
                             std::vector<GROUNDCONSTRAINT>& constraintsOut) {
     appendHeadClauseFrom(ATOMRANGE{ATOMID(set->size())}, interpretation, atomsToCheck, set, rulesOut);
-    return reduceAll(rules, byReference, interpretation, set, rulesOut, constraintsOut);
+    return reduceAll(ruleList, byReference, interpretation, set, rulesOut, constraintsOut);
 }
 
-int32_t buildReducedComponentProgram(RULEPOINTERS rules, const INTERPRETATION& interpretation,
+int32_t buildReducedComponentProgram(RULEPOINTERS ruleList, const INTERPRETATION& interpretation,
                                      const ATOMFLAGS* atomsToCheck, const ATOMFLAGS* set,
                                      std::vector<GROUNDRULE>& rulesOut, std::vector<GROUNDCONSTRAINT>& constraintsOut) {
     appendHeadClauseFrom(ATOMRANGE{ATOMID(set->size())}, interpretation, atomsToCheck, set, rulesOut);
-    return reduceAll(rules, byPointer, interpretation, set, rulesOut, constraintsOut);
+    return reduceAll(ruleList, byPointer, interpretation, set, rulesOut, constraintsOut);
 }
 
-int32_t buildReducedMemberProgram(RULEPOINTERS rules, LISTVIEW<int32_t> members, const INTERPRETATION& interpretation,
-                                  const ATOMFLAGS* atomsToCheck, const ATOMFLAGS* set,
-                                  std::vector<GROUNDRULE>& rulesOut, std::vector<GROUNDCONSTRAINT>& constraintsOut) {
+int32_t buildReducedMemberProgram(RULEPOINTERS ruleList, LISTVIEW<int32_t> members,
+                                  const INTERPRETATION& interpretation, const ATOMFLAGS* atomsToCheck,
+                                  const ATOMFLAGS* set, std::vector<GROUNDRULE>& rulesOut,
+                                  std::vector<GROUNDCONSTRAINT>& constraintsOut) {
     appendHeadClauseFrom(members, interpretation, atomsToCheck, set, rulesOut);
-    return reduceAll(rules, byPointer, interpretation, set, rulesOut, constraintsOut);
+    return reduceAll(ruleList, byPointer, interpretation, set, rulesOut, constraintsOut);
 }
 
 namespace {
@@ -162,30 +163,30 @@ int32_t writeClauses(const ATOMS& candidates, const RULES& rules, DEREF deref, c
 
 }  // namespace
 
-int32_t writeReducedProgram(const std::vector<GROUNDRULE>& rules, const INTERPRETATION& interpretation,
+int32_t writeReducedProgram(const std::vector<GROUNDRULE>& ruleList, const INTERPRETATION& interpretation,
                             const ATOMFLAGS* atomsToCheck, const ATOMFLAGS* set, const int32_t* variableOf,
                             std::vector<ATOMID>& headClause) {
-    return writeClauses(ATOMRANGE{ATOMID(set->size())}, rules, byReference, interpretation, atomsToCheck, set,
+    return writeClauses(ATOMRANGE{ATOMID(set->size())}, ruleList, byReference, interpretation, atomsToCheck, set,
                         variableOf, headClause);
 }
 
-int32_t writeReducedComponentProgram(RULEPOINTERS rules, const INTERPRETATION& interpretation,
+int32_t writeReducedComponentProgram(RULEPOINTERS ruleList, const INTERPRETATION& interpretation,
                                      const ATOMFLAGS* atomsToCheck, const ATOMFLAGS* set, const int32_t* variableOf,
                                      std::vector<ATOMID>& headClause) {
-    return writeClauses(ATOMRANGE{ATOMID(set->size())}, rules, byPointer, interpretation, atomsToCheck, set,
+    return writeClauses(ATOMRANGE{ATOMID(set->size())}, ruleList, byPointer, interpretation, atomsToCheck, set,
                         variableOf, headClause);
 }
 
-int32_t writeReducedMemberProgram(RULEPOINTERS rules, LISTVIEW<int32_t> members, const INTERPRETATION& interpretation,
-                                  const ATOMFLAGS* atomsToCheck, const ATOMFLAGS* set, const int32_t* variableOf,
-                                  std::vector<ATOMID>& headClause) {
-    return writeClauses(members, rules, byPointer, interpretation, atomsToCheck, set, variableOf, headClause);
+int32_t writeReducedMemberProgram(RULEPOINTERS ruleList, LISTVIEW<int32_t> members,
+                                  const INTERPRETATION& interpretation, const ATOMFLAGS* atomsToCheck,
+                                  const ATOMFLAGS* set, const int32_t* variableOf, std::vector<ATOMID>& headClause) {
+    return writeClauses(members, ruleList, byPointer, interpretation, atomsToCheck, set, variableOf, headClause);
 }
 
 bool partialCheck(const ATOMFLAGS* unfoundedSet, const INTERPRETATION& interpretation,
-                  const std::vector<GROUNDRULE>& rules, std::vector<const GROUNDRULE*>* cache) {
+                  const std::vector<GROUNDRULE>& ruleList, std::vector<const GROUNDRULE*>* cache) {
     const int32_t* values = interpretation.values.data();
-    for (const GROUNDRULE& rule : rules) {
+    for (const GROUNDRULE& rule : ruleList) {
         const int32_t support = supportsSet(rule, unfoundedSet, values);
         if (support < 0) continue;
         if (support > 0) return false;

@@ -156,7 +156,7 @@ void printCost(std::ostream& out, const COSTVECTOR* cost) {
 // The plain printer: a blank line between answer sets (unless "-silent"),
 // the label of a model under weak constraints, the model, its cost. Only an
 // answer set of known optimal cost counts as printed.
-static void printPlainModel(std::ostream& out, MODELGENERATOR* generator, const ATOMSET& trueAtoms,
+static void printPlainModel(std::ostream& out, MODELGENERATOR* generator, const ATOMSET& facts,
                             const INTERPRETATION* model) {
     const REPORTSTATE state = generator ? reportState(*generator) : REPORTSTATE();
     if (!silent && state.answerSetsPrinted > 0) out << '\n';
@@ -166,14 +166,14 @@ static void printPlainModel(std::ostream& out, MODELGENERATOR* generator, const 
         else if (state.wcTrace)
             out << "Current model [maybe not optimal]: ";
     }
-    printInterpretation(out, &trueAtoms, model);
+    printInterpretation(out, &facts, model);
     out << '\n';
     if (generator && state.optimumKnown) answerSetPrinted(*generator);
     if (state.weakConstraints) printCost(out, model ? &model->cost : nullptr);
 }
 
-bool printModelWithCost(MODELGENERATOR* generator, const ATOMSET& trueAtoms, const INTERPRETATION* model) {
-    printPlainModel(std::cout, generator, trueAtoms, model);
+bool printModelWithCost(MODELGENERATOR* generator, const ATOMSET& facts, const INTERPRETATION* model) {
+    printPlainModel(std::cout, generator, facts, model);
     return true;
 }
 
@@ -182,11 +182,11 @@ static void printQuery(std::ostream& out) {
 }
 
 // A ground query decided by this answer set: print the witness and stop.
-static bool reportWitness(std::ostream& out, MODELGENERATOR* generator, const ATOMSET& trueAtoms,
+static bool reportWitness(std::ostream& out, MODELGENERATOR* generator, const ATOMSET& facts,
                           const INTERPRETATION* model, const char* verdict, bool blankLine) {
     printQuery(out);
     out << verdict;
-    printInterpretation(out, &trueAtoms, model);
+    printInterpretation(out, &facts, model);
     out << '\n';
     if (blankLine && !silent) out << '\n';
     queryWitnessFound = true;
@@ -200,9 +200,9 @@ static std::unique_ptr<INTERPRETATION> newAnswers(int32_t value) {
     return answers;
 }
 
-bool braveModelHook(MODELGENERATOR* generator, const ATOMSET& trueAtoms, const INTERPRETATION* model) {
+bool braveModelHook(MODELGENERATOR* generator, const ATOMSET& facts, const INTERPRETATION* model) {
     if (OPTIONS.queryGround)
-        return reportWitness(std::cout, generator, trueAtoms, model, " is bravely true, evidenced by ", true);
+        return reportWitness(std::cout, generator, facts, model, " is bravely true, evidenced by ", true);
     if (!generator || !model) {
         queryAnswers = newAnswers(TV_FALSE);
         return true;
@@ -213,9 +213,9 @@ bool braveModelHook(MODELGENERATOR* generator, const ATOMSET& trueAtoms, const I
     return true;
 }
 
-bool cautiousModelHook(MODELGENERATOR* generator, const ATOMSET& trueAtoms, const INTERPRETATION* model) {
+bool cautiousModelHook(MODELGENERATOR* generator, const ATOMSET& facts, const INTERPRETATION* model) {
     if (OPTIONS.queryGround)
-        return reportWitness(std::cout, generator, trueAtoms, model, " is cautiously false, evidenced by ", false);
+        return reportWitness(std::cout, generator, facts, model, " is cautiously false, evidenced by ", false);
     if (!generator || !model) {
         queryAnswers = newAnswers(TV_FALSE);
         return true;

@@ -29,9 +29,9 @@ void endModelOutput();
 void printCost(std::ostream& out, const COSTVECTOR* cost);
 
 // The model hooks of plain, brave and cautious reasoning, on standard output.
-bool printModelWithCost(MODELGENERATOR* generator, const ATOMSET& trueAtoms, const INTERPRETATION* model);
-bool braveModelHook(MODELGENERATOR* generator, const ATOMSET& trueAtoms, const INTERPRETATION* model);
-bool cautiousModelHook(MODELGENERATOR* generator, const ATOMSET& trueAtoms, const INTERPRETATION* model);
+bool printModelWithCost(MODELGENERATOR* generator, const ATOMSET& facts, const INTERPRETATION* model);
+bool braveModelHook(MODELGENERATOR* generator, const ATOMSET& facts, const INTERPRETATION* model);
+bool cautiousModelHook(MODELGENERATOR* generator, const ATOMSET& facts, const INTERPRETATION* model);
 
 // The answers of a non-ground query: the arguments of every true "#query" atom.
 void printQueryAnswers(std::ostream& out, const ATOMSET& set, const INTERPRETATION& answers);

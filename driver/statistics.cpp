@@ -120,16 +120,16 @@ uint32_t fullGroundingSize(const std::vector<CONSTRAINT>& list, uint32_t constan
     return size;
 }
 
-uint32_t structuralSize(const std::vector<GROUNDRULE>& groundRules,
-                        const std::vector<GROUNDCONSTRAINT>& groundConstraints,
-                        const std::vector<GROUNDWEAKCONSTRAINT>& groundWeakConstraints) {
+uint32_t structuralSize(const std::vector<GROUNDRULE>& groundRuleList,
+                        const std::vector<GROUNDCONSTRAINT>& groundConstraintList,
+                        const std::vector<GROUNDWEAKCONSTRAINT>& groundWeakList) {
     uint32_t size = 0;
-    for (const GROUNDRULE& r : groundRules) {
+    for (const GROUNDRULE& r : groundRuleList) {
         if (r.head) size += static_cast<uint32_t>(r.head->size());
         if (r.body) size += bodySize(*r.body);
     }
-    for (const GROUNDCONSTRAINT& c : groundConstraints) size += bodySize(c.body);
-    for (const GROUNDWEAKCONSTRAINT& w : groundWeakConstraints) size += static_cast<uint32_t>(w.body.literals.size());
+    for (const GROUNDCONSTRAINT& c : groundConstraintList) size += bodySize(c.body);
+    for (const GROUNDWEAKCONSTRAINT& w : groundWeakList) size += static_cast<uint32_t>(w.body.literals.size());
     return size;
 }
 

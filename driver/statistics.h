@@ -24,9 +24,9 @@ uint32_t fullGroundingSize(const std::vector<RULE>& list, uint32_t constants);
 uint32_t fullGroundingSize(const std::vector<CONSTRAINT>& list, uint32_t constants);
 // Head atoms plus body literals plus the ground-set elements of aggregate body
 // literals; weak constraints count their body literals only.
-uint32_t structuralSize(const std::vector<GROUNDRULE>& groundRules,
-                        const std::vector<GROUNDCONSTRAINT>& groundConstraints,
-                        const std::vector<GROUNDWEAKCONSTRAINT>& groundWeakConstraints);
+uint32_t structuralSize(const std::vector<GROUNDRULE>& groundRuleList,
+                        const std::vector<GROUNDCONSTRAINT>& groundConstraintList,
+                        const std::vector<GROUNDWEAKCONSTRAINT>& groundWeakList);
 
 // The option line, then the residual sizes ("-stats") or the size table
 // ("-stats++"), then the structural size. Called once after grounding.

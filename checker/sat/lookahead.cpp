@@ -287,13 +287,13 @@ int satChooseBranchVariable() {
     int32_t best = -1;
     int64_t bestWeight = -1;
     for (int32_t i = 0; i < s.candidateCount; ++i) {
-        int32_t v = s.candidateList[i];
-        if (!s.free[v]) continue;
-        int64_t positive = s.score[v], negative = s.score[s.negative(v)];
+        int32_t candidate = s.candidateList[i];
+        if (!s.free[candidate]) continue;
+        int64_t positive = s.score[candidate], negative = s.score[s.negative(candidate)];
         int64_t weight = negative * positive * 1024 + positive + negative + 1;
         if (weight > bestWeight) {
             bestWeight = weight;
-            best = v;
+            best = candidate;
         }
     }
     if (best < 0) return 0;

@@ -204,21 +204,21 @@ bool selectionsStratified(const std::vector<GROUNDRULE>& rules, const std::vecto
 // enumerated for each such component over those rules alone (more rules
 // chosen only add edges), instead of over all combinations of the step.
 bool isMuxStratified(uint32_t t) {
-    const std::vector<GROUNDRULE>& rules = rulesByTime[t];
-    GDG gdg(rules, std::vector<GROUNDCONSTRAINT>(), DEPGRAPH_GDG_FULL);
+    const std::vector<GROUNDRULE>& ruleList = rulesByTime[t];
+    GDG gdg(ruleList, std::vector<GROUNDCONSTRAINT>(), DEPGRAPH_GDG_FULL);
     gdg.computeComponentFlags();
     std::vector<std::vector<uint32_t>> groups(gdg.componentCount());
-    for (uint32_t r = 0; r < rules.size(); ++r) {
-        for (ATOMID h : *rules[r].head) {
+    for (uint32_t r = 0; r < ruleList.size(); ++r) {
+        for (ATOMID h : *ruleList[r].head) {
             const int32_t c = gdg.componentOfSlot(int32_t(h));
             if (c < 0 || !gdg.notStratified[size_t(c)]) continue;
             std::vector<uint32_t>& group = groups[size_t(c)];
             if (group.empty() || group.back() != r) group.push_back(r);
         }
     }
-    std::vector<int32_t> position(rules.size(), -1);
+    std::vector<int32_t> position(ruleList.size(), -1);
     for (const std::vector<uint32_t>& group : groups)
-        if (!group.empty() && !selectionsStratified(rules, exclusiveRulesByTime[t], group, position)) return false;
+        if (!group.empty() && !selectionsStratified(ruleList, exclusiveRulesByTime[t], group, position)) return false;
     return true;
 }
 

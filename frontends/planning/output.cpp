@@ -103,7 +103,7 @@ bool answeredYes() {
 
 }  // namespace
 
-bool printPlan(const ATOMSET& trueAtoms, const INTERPRETATION* model, bool notFirst, bool withCosts) {
+bool printPlan(const ATOMSET& facts, const INTERPRETATION* model, bool notFirst, bool withCosts) {
     const bool secure = planningMode & PLANNING_SECURE;
     if (secure && !printedPlans.insert(planKey(model)).second) return false;
     const size_t n = size_t(OPTIONS.planLength);
@@ -118,7 +118,7 @@ bool printPlan(const ATOMSET& trueAtoms, const INTERPRETATION* model, bool notFi
             for (const std::string& name : {f, "-" + f}) {
                 int32_t p = predicateTable.find(NAME(name));
                 if (p < 0) continue;
-                for (const ATOM& a : trueAtoms.atomsOfPredicate(p)) addAtTime(states, a);
+                for (const ATOM& a : facts.atomsOfPredicate(p)) addAtTime(states, a);
             }
         }
     }
@@ -169,12 +169,12 @@ bool printPlan(const ATOMSET& trueAtoms, const INTERPRETATION* model, bool notFi
     return true;
 }
 
-bool planFoundHook(MODELGENERATOR* generator, const ATOMSET& trueAtoms, const INTERPRETATION* model) {
+bool planFoundHook(MODELGENERATOR* generator, const ATOMSET& facts, const INTERPRETATION* model) {
     if (!model || !generator) {
-        printPlan(trueAtoms, nullptr, false, false);
+        printPlan(facts, nullptr, false, false);
         return false;
     }
-    if (printPlan(trueAtoms, model, reportState(*generator).answerSetsPrinted != 0, actionCostsGiven))
+    if (printPlan(facts, model, reportState(*generator).answerSetsPrinted != 0, actionCostsGiven))
         answerSetPrinted(*generator);
     if (!(planningMode & PLANNING_INTERACTIVE)) return true;
     if (!(planningMode & PLANNING_SECURE)) {

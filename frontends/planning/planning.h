@@ -133,20 +133,20 @@ extern PLANCACHE planCaches[2];
 PLANKEY planKey(const INTERPRETATION* candidate);
 void insertGroundLiteral(GROUNDCONJUNCTION& conjunction, const GROUNDLITERAL& literal);
 bool securePlanFilter(MODELGENERATOR* generator, const ATOMSET& trueAtoms, const INTERPRETATION* candidate);
-bool isPlanSecure(const INTERPRETATION& candidate, const std::vector<GROUNDRULE>& rules,
-                  const std::vector<GROUNDCONSTRAINT>& constraints, int32_t method);
+bool isPlanSecure(const INTERPRETATION& candidate, const std::vector<GROUNDRULE>& ruleList,
+                  const std::vector<GROUNDCONSTRAINT>& constraintList, int32_t method);
 // The counter-example program of a candidate's plan under method (0 or 1).
-void buildCounterExampleProgram(const INTERPRETATION& candidate, const std::vector<GROUNDRULE>& rules,
-                                const std::vector<GROUNDCONSTRAINT>& constraints, int32_t method,
+void buildCounterExampleProgram(const INTERPRETATION& candidate, const std::vector<GROUNDRULE>& ruleList,
+                                const std::vector<GROUNDCONSTRAINT>& constraintList, int32_t method,
                                 std::vector<GROUNDRULE>& counterRules,
                                 std::vector<GROUNDCONSTRAINT>& counterConstraints);
 // Keeps the aggregate bookkeeping as grounding left it, for nested searches.
 void rememberGroundingAggregates();
-bool runNestedModelGenerator(std::vector<GROUNDRULE>& rules, std::vector<GROUNDCONSTRAINT>& constraints);
+bool runNestedModelGenerator(std::vector<GROUNDRULE>& ruleList, std::vector<GROUNDCONSTRAINT>& constraintList);
 
 // ---- Output (output.cpp) ----
 extern std::set<PLANKEY> printedPlans;
-bool planFoundHook(MODELGENERATOR* generator, const ATOMSET& trueAtoms, const INTERPRETATION* model);
-bool printPlan(const ATOMSET& trueAtoms, const INTERPRETATION* model, bool notFirst, bool withCosts);
+bool planFoundHook(MODELGENERATOR* generator, const ATOMSET& facts, const INTERPRETATION* model);
+bool printPlan(const ATOMSET& facts, const INTERPRETATION* model, bool notFirst, bool withCosts);
 
 }  // namespace veltra

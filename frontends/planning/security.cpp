@@ -73,8 +73,8 @@ bool securePlanFilter(MODELGENERATOR*, const ATOMSET&, const INTERPRETATION* can
     return isPlanSecure(*candidate, groundRules, groundConstraints, secureCheckMethod);
 }
 
-void buildCounterExampleProgram(const INTERPRETATION& candidate, const std::vector<GROUNDRULE>& rules,
-                                const std::vector<GROUNDCONSTRAINT>& constraints, int32_t method,
+void buildCounterExampleProgram(const INTERPRETATION& candidate, const std::vector<GROUNDRULE>& ruleList,
+                                const std::vector<GROUNDCONSTRAINT>& constraintList, int32_t method,
                                 std::vector<GROUNDRULE>& counterRules,
                                 std::vector<GROUNDCONSTRAINT>& counterConstraints) {
     const ATOMID goal = propositionalAtom("$goal");
@@ -89,7 +89,7 @@ void buildCounterExampleProgram(const INTERPRETATION& candidate, const std::vect
         counterRules.emplace_back(&absHead, &body);
     }
     // Actions only as the plan has them; everything else stays open.
-    for (const GROUNDRULE& r : rules) {
+    for (const GROUNDRULE& r : ruleList) {
         ATOMID h = (*r.head)[0];
         if (actionAtoms[h]) {
             if (!isTrueValue(candidate.values[h])) continue;
@@ -106,7 +106,7 @@ void buildCounterExampleProgram(const INTERPRETATION& candidate, const std::vect
     // Constraints on later states become failures (method 0) or hold only
     // while no failure occurred (method 1); the goal is asked for below.
     bool goalSeen = false;
-    for (const GROUNDCONSTRAINT& c : constraints) {
+    for (const GROUNDCONSTRAINT& c : constraintList) {
         const std::vector<GROUNDLITERAL>& ls = c.body.literals;
         if (ls.empty()) {
             counterConstraints.push_back(c);
@@ -150,8 +150,8 @@ void buildCounterExampleProgram(const INTERPRETATION& candidate, const std::vect
     counterConstraints.push_back(std::move(failure));
 }
 
-bool isPlanSecure(const INTERPRETATION& candidate, const std::vector<GROUNDRULE>& rules,
-                  const std::vector<GROUNDCONSTRAINT>& constraints, int32_t method) {
+bool isPlanSecure(const INTERPRETATION& candidate, const std::vector<GROUNDRULE>& ruleList,
+                  const std::vector<GROUNDCONSTRAINT>& constraintList, int32_t method) {
     ++secureCheckCount;
     PLANKEY key = planKey(&candidate);
     PLANCACHE& cache = planCaches[method];
@@ -162,7 +162,7 @@ bool isPlanSecure(const INTERPRETATION& candidate, const std::vector<GROUNDRULE>
     }
     std::vector<GROUNDRULE> counterRules;
     std::vector<GROUNDCONSTRAINT> counterConstraints;
-    buildCounterExampleProgram(candidate, rules, constraints, method, counterRules, counterConstraints);
+    buildCounterExampleProgram(candidate, ruleList, constraintList, method, counterRules, counterConstraints);
     bool secure = runNestedModelGenerator(counterRules, counterConstraints);
 
     cache.results.emplace(key, secure);
@@ -177,7 +177,7 @@ bool isPlanSecure(const INTERPRETATION& candidate, const std::vector<GROUNDRULE>
     return secure;
 }
 
-bool runNestedModelGenerator(std::vector<GROUNDRULE>& rules, std::vector<GROUNDCONSTRAINT>& constraints) {
+bool runNestedModelGenerator(std::vector<GROUNDRULE>& ruleList, std::vector<GROUNDCONSTRAINT>& constraintList) {
     static std::vector<GROUNDWEAKCONSTRAINT> noWeakConstraints;
     static const ATOMSET noAtoms;
     static const uint32_t one = 1;
@@ -192,8 +192,8 @@ bool runNestedModelGenerator(std::vector<GROUNDRULE>& rules, std::vector<GROUNDC
     uint32_t answerSets;
     {
         GENERATORSETUP setup;
-        setup.groundRules = &rules;
-        setup.groundConstraints = &constraints;
+        setup.groundRules = &ruleList;
+        setup.groundConstraints = &constraintList;
         setup.groundWeakConstraints = &noWeakConstraints;
         setup.edbFacts = setup.groundTrueAtoms = &noAtoms;
         setup.maxModels = &one;
