@@ -256,7 +256,7 @@ void MODELGENERATOR::forceUndecided(int32_t aggregate, const std::vector<GROUNDS
                                     INTERPRETATION& I) {
     for (const GROUNDSETELEMENT& e : set)
         if (I.values[e.atom] == TV_UNDEFINED) force == FORCE_FALSE ? setFalse(e.atom, I) : setMustBeTrue(e.atom, I);
-    aggregateElementsScanned += set.size();
+    work.aggregateElementsScanned += set.size();
     setDecidedSuffix(aggregate, set.size());
 }
 
@@ -272,7 +272,7 @@ void MODELGENERATOR::forceFromLast(int32_t aggregate, const std::vector<GROUNDSE
         if (force == FORCE_STOP) break;
         force == FORCE_FALSE ? setFalse(e.atom, I) : setMustBeTrue(e.atom, I);
     }
-    aggregateElementsScanned += i - start;
+    work.aggregateElementsScanned += i - start;
     setDecidedSuffix(aggregate, i);
 }
 
@@ -374,7 +374,7 @@ void MODELGENERATOR::onAggregateAtomFalse(int32_t atom, INTERPRETATION& I) {
         auto e = first;
         for (; e != set.end() && elementValue(*e) <= U; ++e)
             if (undefined(*e)) setFalse(e->atom, I);
-        aggregateElementsScanned += uint64_t(e - first);
+        work.aggregateElementsScanned += uint64_t(e - first);
         setDecidedSuffix(decided, 1);
     };
     switch (f.kind) {

@@ -20,26 +20,26 @@ struct REASONWALK {
     const INTERPRETATION& I;
 
     void addLevel(int32_t l) {
-        if (l <= g.failPrefix || g.levelSeen[l] == g.levelStamp) return;
-        g.levelSeen[l] = g.levelStamp;
-        g.failLevels.push_back(l);
+        if (l <= g.backjump.failPrefix || g.backjump.levelSeen[l] == g.backjump.levelStamp) return;
+        g.backjump.levelSeen[l] = g.backjump.levelStamp;
+        g.backjump.failLevels.push_back(l);
     }
-    void raisePrefix(int32_t l) { g.failPrefix = std::max(g.failPrefix, l); }
+    void raisePrefix(int32_t l) { g.backjump.failPrefix = std::max(g.backjump.failPrefix, l); }
     void addSet(int32_t id) {
-        const LEVELSET& s = g.levelSets[id];
-        if (s.searched) g.failSearched = true;
+        const LEVELSET& s = g.backjump.levelSets[id];
+        if (s.searched) g.backjump.failSearched = true;
         raisePrefix(s.prefix);
-        for (uint32_t i = s.begin; i < s.end; ++i) addLevel(g.levelSetLevels[i]);
+        for (uint32_t i = s.begin; i < s.end; ++i) addLevel(g.backjump.levelSetLevels[i]);
     }
     // An atom whose value matters: queued unless undefined, assigned at
     // limit or later (not yet assigned when the value that names it was
     // derived), assigned before the first choice, or queued before.
     void visit(int32_t y, uint32_t limit) {
-        if (I.values[y] == TV_UNDEFINED || g.assignStamp[y] >= limit || g.assignLevel[y] <= 1 ||
-            g.atomSeen[y] == g.atomStamp)
+        if (I.values[y] == TV_UNDEFINED || g.backjump.assignStamp[y] >= limit || g.backjump.assignLevel[y] <= 1 ||
+            g.backjump.atomSeen[y] == g.backjump.atomStamp)
             return;
-        g.atomSeen[y] = g.atomStamp;
-        g.walkStack.push_back(y);
+        g.backjump.atomSeen[y] = g.backjump.atomStamp;
+        g.backjump.walkStack.push_back(y);
     }
     // Rules and constraints are read as the run keeps them (ruleAtoms,
     // constraintData): heads, positive and negated body atoms in the
@@ -58,7 +58,9 @@ struct REASONWALK {
     int32_t lowestBlocker(uint32_t k, uint32_t limit, OTHER other) const {
         int32_t best = -1;
         auto consider = [&](int32_t y) {
-            if (g.assignStamp[y] < limit && (best < 0 || g.assignLevel[y] < g.assignLevel[best])) best = y;
+            if (g.backjump.assignStamp[y] < limit &&
+                (best < 0 || g.backjump.assignLevel[y] < g.backjump.assignLevel[best]))
+                best = y;
         };
         const MODELGENERATOR::RULESHAPE& shape = g.ruleShapes[k];
         const int32_t* heads = g.ruleAtoms.data() + shape.start;
@@ -95,18 +97,18 @@ struct REASONWALK {
     // atoms is expanded once. A body atom of another record's set does not
     // count: it may have become false after U.
     void expandUnfounded(int32_t k, int32_t p) {
-        UNFOUNDEDRECORD& u = g.unfoundedRecords[size_t(k)];
-        const int32_t* const atoms = g.unfoundedRecordAtoms.data();
-        if (u.walked != g.atomStamp) {
-            u.walked = g.atomStamp;
-            u.mark = ++g.unfoundedMarkStamp;
-            for (uint32_t i = u.begin; i < u.end; ++i) g.unfoundedMark[atoms[i]] = u.mark;
+        UNFOUNDEDRECORD& u = g.backjump.unfoundedRecords[size_t(k)];
+        const int32_t* const atoms = g.backjump.unfoundedRecordAtoms.data();
+        if (u.walked != g.backjump.atomStamp) {
+            u.walked = g.backjump.atomStamp;
+            u.mark = ++g.backjump.unfoundedMarkStamp;
+            for (uint32_t i = u.begin; i < u.end; ++i) g.backjump.unfoundedMark[atoms[i]] = u.mark;
         }
         const uint32_t mark = u.mark;
         if (p < 0) p = u.conflict;
-        if (p < 0 || g.closureMark[p] == mark) return;
-        g.closureMark[p] = mark;
-        std::vector<int32_t>& stack = g.closureStack;
+        if (p < 0 || g.backjump.closureMark[p] == mark) return;
+        g.backjump.closureMark[p] = mark;
+        std::vector<int32_t>& stack = g.backjump.closureStack;
         stack.clear();
         stack.push_back(p);
         const uint32_t limit = u.stamp;
@@ -120,9 +122,9 @@ struct REASONWALK {
                     bool covered = false;
                     for (size_t j = 0; j < r->body->firstNegative && !covered; ++j) {
                         const int32_t b = ls[j].atom;
-                        if (g.closureMark[b] == mark)
+                        if (g.backjump.closureMark[b] == mark)
                             covered = true;
-                        else if (needed < 0 && g.unfoundedMark[b] == mark)
+                        else if (needed < 0 && g.backjump.unfoundedMark[b] == mark)
                             needed = b;
                     }
                     if (covered) continue;
@@ -133,7 +135,7 @@ struct REASONWALK {
                 if (best >= 0) {
                     visit(best, limit);
                 } else if (needed >= 0) {
-                    g.closureMark[needed] = mark;
+                    g.backjump.closureMark[needed] = mark;
                     stack.push_back(needed);
                 } else {
                     raisePrefix(u.level);
@@ -145,14 +147,21 @@ struct REASONWALK {
     // conflict), limit the atomLog position of that atom's assignment.
     void expand(REASON item, int32_t self, uint32_t limit) {
         switch (item.kind) {
-        case REASON_CHOICE: addLevel(g.assignLevel[self]); break;
-        case REASON_COMPLEMENT: addSet(item.data); break;
-        case REASON_RULE: visitRule(uint32_t(item.data), limit); break;
-        case REASON_CONSTRAINT: {
-            const uint32_t* c = g.constraintAt(g.constraintHandles[size_t(item.data)]);
-            const uint32_t literals = c[MODELGENERATOR::CONSTRAINT_POSITIVE] + c[MODELGENERATOR::CONSTRAINT_NEGATIVE];
-            for (uint32_t i = 0; i < literals; ++i) visit(int32_t(c[MODELGENERATOR::CONSTRAINT_ATOMS + i]), limit);
-            break;
+            case REASON_CHOICE:
+                addLevel(g.backjump.assignLevel[self]);
+                break;
+            case REASON_COMPLEMENT:
+                addSet(item.data);
+                break;
+            case REASON_RULE:
+                visitRule(uint32_t(item.data), limit);
+                break;
+            case REASON_CONSTRAINT: {
+                const uint32_t* c = g.constraintAt(g.constraintHandles[size_t(item.data)]);
+                const uint32_t literals =
+                    c[MODELGENERATOR::CONSTRAINT_POSITIVE] + c[MODELGENERATOR::CONSTRAINT_NEGATIVE];
+                for (uint32_t i = 0; i < literals; ++i) visit(int32_t(c[MODELGENERATOR::CONSTRAINT_ATOMS + i]), limit);
+                break;
         }
         case REASON_SUPPORT:
             visit(item.data, limit);
@@ -161,7 +170,9 @@ struct REASONWALK {
             break;
         case REASON_ATOM: visit(item.data, limit); break;
         case REASON_UNFOUNDED: expandUnfounded(item.data, self); break;
-        default: raisePrefix(self >= 0 ? g.assignLevel[self] : g.level); break;
+        default:
+            raisePrefix(self >= 0 ? g.backjump.assignLevel[self] : g.level);
+            break;
         }
     }
 };
@@ -170,71 +181,71 @@ struct REASONWALK {
 
 void MODELGENERATOR::startReasons() {
     const size_t n = groundAtomCount;
-    reasonOf.assign(n, REASON());
-    upgradeReasonOf.assign(n, REASON());
-    assignLevel.assign(n, 0);
-    assignStamp.assign(n, 0);
-    atomSeen.assign(n, 0);
-    atomStamp = 0;
-    conflictSeeds.clear();
-    levelSets.clear();
-    levelSetLevels.clear();
-    pendingComplementSets.clear();
-    unfoundedRecords.clear();
-    unfoundedRecordAtoms.clear();
-    unfoundedMark.assign(n, 0);
-    closureMark.assign(n, 0);
-    unfoundedMarkStamp = 0;
-    failPrefix = 0;
-    failLevels.clear();
+    backjump.reasonOf.assign(n, REASON());
+    backjump.upgradeReasonOf.assign(n, REASON());
+    backjump.assignLevel.assign(n, 0);
+    backjump.assignStamp.assign(n, 0);
+    backjump.atomSeen.assign(n, 0);
+    backjump.atomStamp = 0;
+    backjump.conflictSeeds.clear();
+    backjump.levelSets.clear();
+    backjump.levelSetLevels.clear();
+    backjump.pendingComplementSets.clear();
+    backjump.unfoundedRecords.clear();
+    backjump.unfoundedRecordAtoms.clear();
+    backjump.unfoundedMark.assign(n, 0);
+    backjump.closureMark.assign(n, 0);
+    backjump.unfoundedMarkStamp = 0;
+    backjump.failPrefix = 0;
+    backjump.failLevels.clear();
 }
 
 void MODELGENERATOR::collectConflictLevels(const INTERPRETATION& I) {
-    if (!backjumpingOn || conflictSeeds.empty()) {
+    if (!backjump.on || backjump.conflictSeeds.empty()) {
         failAll();
         return;
     }
     // Where walks hardly ever let a level be skipped, they only cost: the
     // rest of the run backtracks chronologically (every level set kept so
     // far stays true).
-    if (++conflictWalks >= 8192 && levelsSkipped * 256 < conflictWalks) {
-        backjumpingOn = false;
+    if (++work.conflictWalks >= 8192 && work.levelsSkipped * 256 < work.conflictWalks) {
+        backjump.on = false;
         failAll();
         return;
     }
-    failPrefix = 1;
-    failLevels.clear();
-    failSearched = false;
-    if (++atomStamp == 0) {
-        std::fill(atomSeen.begin(), atomSeen.end(), 0);
-        for (UNFOUNDEDRECORD& u : unfoundedRecords) u.walked = 0;
-        atomStamp = 1;
+    backjump.failPrefix = 1;
+    backjump.failLevels.clear();
+    backjump.failSearched = false;
+    if (++backjump.atomStamp == 0) {
+        std::fill(backjump.atomSeen.begin(), backjump.atomSeen.end(), 0);
+        for (UNFOUNDEDRECORD& u : backjump.unfoundedRecords) u.walked = 0;
+        backjump.atomStamp = 1;
     }
-    if (levelSeen.size() <= size_t(level)) levelSeen.resize(size_t(level) + 1, 0);
-    if (++levelStamp == 0) {
-        std::fill(levelSeen.begin(), levelSeen.end(), 0);
-        levelStamp = 1;
+    if (backjump.levelSeen.size() <= size_t(level)) backjump.levelSeen.resize(size_t(level) + 1, 0);
+    if (++backjump.levelStamp == 0) {
+        std::fill(backjump.levelSeen.begin(), backjump.levelSeen.end(), 0);
+        backjump.levelStamp = 1;
     }
     // A walk takes one mark per record it meets.
-    if (unfoundedMarkStamp > UINT32_MAX - unfoundedRecords.size()) {
-        std::fill(unfoundedMark.begin(), unfoundedMark.end(), 0);
-        std::fill(closureMark.begin(), closureMark.end(), 0);
-        for (UNFOUNDEDRECORD& u : unfoundedRecords) u.walked = 0;
-        unfoundedMarkStamp = 0;
+    if (backjump.unfoundedMarkStamp > UINT32_MAX - backjump.unfoundedRecords.size()) {
+        std::fill(backjump.unfoundedMark.begin(), backjump.unfoundedMark.end(), 0);
+        std::fill(backjump.closureMark.begin(), backjump.closureMark.end(), 0);
+        for (UNFOUNDEDRECORD& u : backjump.unfoundedRecords) u.walked = 0;
+        backjump.unfoundedMarkStamp = 0;
     }
     REASONWALK walk{*this, I};
-    walkStack.clear();
-    for (const REASON& seed : conflictSeeds) walk.expand(seed, -1, NO_LIMIT);
-    while (!walkStack.empty()) {
-        const int32_t x = walkStack.back();
-        walkStack.pop_back();
-        walk.expand(reasonOf[x], x, assignStamp[x]);
+    backjump.walkStack.clear();
+    for (const REASON& seed : backjump.conflictSeeds) walk.expand(seed, -1, NO_LIMIT);
+    while (!backjump.walkStack.empty()) {
+        const int32_t x = backjump.walkStack.back();
+        backjump.walkStack.pop_back();
+        walk.expand(backjump.reasonOf[x], x, backjump.assignStamp[x]);
         // A must-be-true atom that became true later also rests on what
         // made it true (at a level not kept: an unknown reason counts as
         // depending on every level).
-        if (I.values[x] == TV_TRUE) walk.expand(upgradeReasonOf[x], -1, NO_LIMIT);
+        if (I.values[x] == TV_TRUE) walk.expand(backjump.upgradeReasonOf[x], -1, NO_LIMIT);
     }
-    failLearnable = true;
+    backjump.failLearnable = true;
 }
 
 void MODELGENERATOR::collectUnfoundedSetLevels(const INTERPRETATION& I) {
@@ -244,17 +255,18 @@ void MODELGENERATOR::collectUnfoundedSetLevels(const INTERPRETATION& I) {
     // atom false, a negated one true (none needed with a positive body atom
     // inside the set). While they hold the set stays unfounded, so no answer
     // set contains the atom.
-    conflictSeeds.clear();
+    backjump.conflictSeeds.clear();
     const int32_t atoms = int32_t(std::min(unfoundedSet.size(), I.values.size()));
     int32_t member = -1;
     for (int32_t a = 0; a < atoms; ++a) {
         if (!unfoundedSet[a]) continue;
-        if (checkerTrue(I.values[a]) && (member < 0 || assignLevel[a] < assignLevel[member])) member = a;
+        if (checkerTrue(I.values[a]) && (member < 0 || backjump.assignLevel[a] < backjump.assignLevel[member]))
+            member = a;
         for (const GROUNDRULE* r : headOccurrences[a]) {
             int32_t best = -1;
             bool inside = false;
             auto consider = [&](int32_t y) {
-                if (best < 0 || assignLevel[y] < assignLevel[best]) best = y;
+                if (best < 0 || backjump.assignLevel[y] < backjump.assignLevel[best]) best = y;
             };
             for (ATOMID h : *r->head)
                 if (!unfoundedSet[h] && checkerTrue(I.values[h])) consider(h);
@@ -275,57 +287,60 @@ void MODELGENERATOR::collectUnfoundedSetLevels(const INTERPRETATION& I) {
                 failAll();
                 return;
             }
-            conflictSeeds.push_back(REASON{REASON_ATOM, best});
+            backjump.conflictSeeds.push_back(REASON{REASON_ATOM, best});
         }
     }
     if (member < 0) {
         failAll();
         return;
     }
-    conflictSeeds.push_back(REASON{REASON_ATOM, member});
+    backjump.conflictSeeds.push_back(REASON{REASON_ATOM, member});
     collectConflictLevels(I);
 }
 
 REASON MODELGENERATOR::keepUnfoundedSet(int32_t c, const INTERPRETATION& I) {
-    if (!unfoundedReasons || !backjumpingOn || !notingReasons || !I.recording || gusUnfounded.empty()) return REASON();
+    if (!settings.unfoundedReasons || !backjump.on || !backjump.notingReasons || !I.recording || gus.unfounded.empty())
+        return REASON();
     // Records are kept in assignment order: those undone since are on top.
-    while (!unfoundedRecords.empty()) {
-        const UNFOUNDEDRECORD& u = unfoundedRecords.back();
-        const int32_t first = unfoundedRecordAtoms[u.begin];
-        const REASON& why = reasonOf[first];
-        if (u.stamp < I.atomLog.size() && I.atomLog[u.stamp].atom == first && assignStamp[first] == u.stamp &&
-            why.kind == REASON_UNFOUNDED && why.data == int32_t(unfoundedRecords.size() - 1))
+    while (!backjump.unfoundedRecords.empty()) {
+        const UNFOUNDEDRECORD& u = backjump.unfoundedRecords.back();
+        const int32_t first = backjump.unfoundedRecordAtoms[u.begin];
+        const REASON& why = backjump.reasonOf[first];
+        if (u.stamp < I.atomLog.size() && I.atomLog[u.stamp].atom == first && backjump.assignStamp[first] == u.stamp &&
+            why.kind == REASON_UNFOUNDED && why.data == int32_t(backjump.unfoundedRecords.size() - 1))
             break;
-        unfoundedRecordAtoms.resize(u.begin);
-        unfoundedRecords.pop_back();
+        backjump.unfoundedRecordAtoms.resize(u.begin);
+        backjump.unfoundedRecords.pop_back();
     }
-    const uint32_t begin = uint32_t(unfoundedRecordAtoms.size());
-    unfoundedRecordAtoms.insert(unfoundedRecordAtoms.end(), gusUnfounded.begin(), gusUnfounded.end());
-    unfoundedRecords.push_back(UNFOUNDEDRECORD{begin, uint32_t(unfoundedRecordAtoms.size()),
-                                               uint32_t(I.atomLog.size()), level, c, -1, 0, 0});
-    return REASON{REASON_UNFOUNDED, int32_t(unfoundedRecords.size() - 1)};
+    const uint32_t begin = uint32_t(backjump.unfoundedRecordAtoms.size());
+    backjump.unfoundedRecordAtoms.insert(backjump.unfoundedRecordAtoms.end(), gus.unfounded.begin(),
+                                         gus.unfounded.end());
+    backjump.unfoundedRecords.push_back(UNFOUNDEDRECORD{begin, uint32_t(backjump.unfoundedRecordAtoms.size()),
+                                                        uint32_t(I.atomLog.size()), level, c, -1, 0, 0});
+    return REASON{REASON_UNFOUNDED, int32_t(backjump.unfoundedRecords.size() - 1)};
 }
 
 int32_t MODELGENERATOR::failTop() const {
-    int32_t top = failPrefix;
-    for (int32_t l : failLevels) top = std::max(top, l);
+    int32_t top = backjump.failPrefix;
+    for (int32_t l : backjump.failLevels) top = std::max(top, l);
     return top;
 }
 
 int32_t MODELGENERATOR::keepFailLevels(int32_t top) {
     assert(failTop() <= top);
-    const int32_t prefix = std::min(failPrefix, top - 1);
-    const uint32_t begin = uint32_t(levelSetLevels.size());
-    for (int32_t l : failLevels)
-        if (l > prefix && l < top) levelSetLevels.push_back(l);
-    levelSets.push_back(LEVELSET{prefix, begin, uint32_t(levelSetLevels.size()), failSearched});
-    return int32_t(levelSets.size() - 1);
+    const int32_t prefix = std::min(backjump.failPrefix, top - 1);
+    const uint32_t begin = uint32_t(backjump.levelSetLevels.size());
+    for (int32_t l : backjump.failLevels)
+        if (l > prefix && l < top) backjump.levelSetLevels.push_back(l);
+    backjump.levelSets.push_back(
+        LEVELSET{prefix, begin, uint32_t(backjump.levelSetLevels.size()), backjump.failSearched});
+    return int32_t(backjump.levelSets.size() - 1);
 }
 
 int32_t MODELGENERATOR::lookaheadFailureSet(const INTERPRETATION& I) {
-    if (!backjumpingOn) return -1;
+    if (!backjump.on) return -1;
     collectConflictLevels(I);
-    failLearnable = false;  // the lookahead's own literal is not among the levels
+    backjump.failLearnable = false;  // the lookahead's own literal is not among the levels
     return keepFailLevels(level);
 }
 

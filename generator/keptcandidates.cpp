@@ -48,7 +48,7 @@ void MODELGENERATOR::startKeptCandidates(const INTERPRETATION& I) {
     kept.unitLookaheads.assign(n, 0);
     kept.lookaheadTree.assign(n + 1, 0);
     kept.entryOf.assign(3 * n, -1);
-    if (costSlotCount != 0) {
+    if (cache.costSlotCount != 0) {
         kept.passBase = I.cost.values;
         kept.costSeen = I.cost.values;
         kept.boundSeen = boundChanges;
@@ -86,7 +86,7 @@ bool MODELGENERATOR::triedPositive(int32_t x) const {
 
 void MODELGENERATOR::recountKeptUnit(int32_t a, const INTERPRETATION& I) {
     KEPTCANDIDATES& k = kept;
-    ++possiblyTrueAtomsVisited;
+    ++work.possiblyTrueAtomsVisited;
     // The unit's share of the counting pass: one literal per possibly-true
     // side; the positive weight is summed again with the negative one.
     auto share = [&k, a](uint64_t& literals, uint64_t& sum) {
@@ -109,7 +109,7 @@ void MODELGENERATOR::recountKeptUnit(int32_t a, const INTERPRETATION& I) {
 
 bool MODELGENERATOR::keptKeyBetter(const __int128* x, uint64_t xPosition, const __int128* y,
                                   uint64_t yPosition) const {
-    const size_t n = keptKeyWidth;
+    const size_t n = keyShape.width;
     for (size_t i = 0; i < n; ++i)
         if (x[i] != y[i]) return x[i] > y[i];
     return xPosition > yPosition;  // equal: the later one
@@ -117,7 +117,7 @@ bool MODELGENERATOR::keptKeyBetter(const __int128* x, uint64_t xPosition, const 
 
 void MODELGENERATOR::siftKeptEntry(uint32_t i) {
     KEPTCANDIDATES& k = kept;
-    const size_t n = keptKeyWidth;
+    const size_t n = keyShape.width;
     auto keyAt = [&k, n](uint32_t at) { return k.heapKeys.data() + size_t(at) * n; };
     auto move = [&k, n, &keyAt](uint32_t to, uint32_t from) {
         k.heap[to] = k.heap[from];
@@ -159,7 +159,7 @@ void MODELGENERATOR::siftKeptEntry(uint32_t i) {
 void MODELGENERATOR::keepEntry(int32_t unit, int sub, int32_t atom, bool negative, const HEURISTICINFO& record,
                                const HEURISTICINFO* complement) {
     KEPTCANDIDATES& k = kept;
-    const size_t n = keptKeyWidth;
+    const size_t n = keyShape.width;
     int32_t& slot = k.entryOf[size_t(unit) * 3 + size_t(sub)];
     k.refreshed |= uint8_t(1u << sub);
     int32_t id = slot;
@@ -190,7 +190,7 @@ void MODELGENERATOR::keepEntry(int32_t unit, int sub, int32_t atom, bool negativ
         id = int32_t(k.entries.size());
         k.entries.emplace_back();
         k.heapIndex.push_back(0);
-        k.entryCosts.resize(k.entries.size() * 4 * costSlotCount);
+        k.entryCosts.resize(k.entries.size() * 4 * cache.costSlotCount);
     }
     keepEntryCosts(id, record, complement);
     KEPTENTRY& e = k.entries[size_t(id)];
@@ -210,15 +210,15 @@ void MODELGENERATOR::keepEntry(int32_t unit, int sub, int32_t atom, bool negativ
 }
 
 void MODELGENERATOR::keptKey(const HEURISTICINFO& record, const HEURISTICINFO* complement, __int128* key) const {
-    if (keyPacked)
-        packedKey(*keyPlan, record, complement, key);
+    if (keyShape.packed)
+        packedKey(*keyShape.plan, record, complement, key);
     else
         rankingKey(record, complement, heuristicCriteria, combineKinds, settings.complementPT, key,
-                   kept.passBase.data(), costSlotCount);
+                   kept.passBase.data(), cache.costSlotCount);
 }
 
 void MODELGENERATOR::keepEntryCosts(int32_t id, const HEURISTICINFO& record, const HEURISTICINFO* complement) {
-    const uint32_t L = costSlotCount;
+    const uint32_t L = cache.costSlotCount;
     if (L == 0) return;
     uint64_t* c = kept.entryCosts.data() + size_t(id) * 4 * L;
     auto put = [&](const HEURISTICINFO& x, uint64_t* to) {
@@ -233,7 +233,7 @@ void MODELGENERATOR::keepEntryCosts(int32_t id, const HEURISTICINFO& record, con
 
 void MODELGENERATOR::dropKeptEntry(int32_t id) {
     KEPTCANDIDATES& k = kept;
-    const size_t n = keptKeyWidth;
+    const size_t n = keyShape.width;
     const uint32_t i = k.heapIndex[size_t(id)];
     const uint32_t last = uint32_t(k.heap.size() - 1);
     if (i != last) {
@@ -253,7 +253,7 @@ void MODELGENERATOR::fillFromKeptEntries(PTCANDIDATES& list) {
     list.clear();
     const auto& heap = kept.heap;
     const __int128* keys = kept.heapKeys.data();
-    const size_t n = keptKeyWidth;
+    const size_t n = keyShape.width;
     std::vector<uint32_t>& frontier = kept.frontier;
     frontier.clear();
     if (!heap.empty()) frontier.push_back(0);
@@ -279,9 +279,9 @@ void MODELGENERATOR::fillFromKeptEntries(PTCANDIDATES& list) {
             if (!e->complementInfo) e->complementInfo = std::make_unique<HEURISTICINFO>();
             e->complementInfo->setCounters(k.complement);
         }
-        if (costSlotCount != 0) {
+        if (cache.costSlotCount != 0) {
             // The costs at the computation's base.
-            const uint32_t L = costSlotCount;
+            const uint32_t L = cache.costSlotCount;
             const uint64_t* c = kept.entryCosts.data() + size_t(heap[i].id) * 4 * L;
             auto put = [&](HEURISTICINFO& x, const uint64_t* from) {
                 if (!x.resultingCost) x.resultingCost = std::make_unique<COSTVECTOR>(L);
@@ -302,7 +302,7 @@ void MODELGENERATOR::fillFromKeptEntries(PTCANDIDATES& list) {
 
 bool MODELGENERATOR::redoKeptUnit(PTCANDIDATES& list, int32_t a, uint32_t& failed, INTERPRETATION& I) {
     KEPTCANDIDATES& k = kept;
-    ++possiblyTrueAtomsVisited;
+    ++work.possiblyTrueAtomsVisited;
     // Forget what the unit did last time; its entries are refreshed in
     // place, and those not ranked again dropped afterwards.
     k.refreshed = 0;
@@ -368,7 +368,7 @@ bool MODELGENERATOR::redoKeptUnit(PTCANDIDATES& list, int32_t a, uint32_t& faile
             }
 
     // Complements asserted by failed lookaheads: what they changed.
-    if (lookaheadCacheOn) syncLookaheadCache(I);
+    if (cache.on) syncLookaheadCache(I);
     return ok;
 }
 
@@ -376,7 +376,7 @@ bool MODELGENERATOR::computeKeptPossiblyTrue(PTCANDIDATES& list, INTERPRETATION&
     KEPTCANDIDATES& k = kept;
     list.clear();
     syncLookaheadCache(I);
-    if (costSlotCount != 0) {
+    if (cache.costSlotCount != 0) {
         // Entries ranked after the cost rose within the last pass rank
         // at another base than the rest: every unit is ranked again.
         if (k.mixedBases) {
@@ -389,7 +389,7 @@ bool MODELGENERATOR::computeKeptPossiblyTrue(PTCANDIDATES& list, INTERPRETATION&
 
     // Under verifyReuse 2 every unit is redone, so that every record the
     // units stand on is verified.
-    if (verifyReuse == 2)
+    if (settings.verifyReuse == 2)
         for (int32_t a = 0; a < int32_t(k.looked.size()); ++a)
             if (!k.countDirty[a]) {
                 k.countDirty[a] = 1;
@@ -413,7 +413,7 @@ bool MODELGENERATOR::computeKeptPossiblyTrue(PTCANDIDATES& list, INTERPRETATION&
     if (k.averageKnown && average != k.average) {
         // The units whose weight the filter now judges otherwise.
         const uint64_t lo = std::min(average, k.average), hi = std::max(average, k.average);
-        possiblyTrueAtomsVisited += k.looked.size();
+        work.possiblyTrueAtomsVisited += k.looked.size();
         for (int32_t a = 0; a < int32_t(k.looked.size()); ++a) {
             const uint64_t weight = uint64_t(k.positivePT[a] ? uint32_t(k.positiveCount[a]) : 0) +
                                     (k.negativePT[a] ? uint32_t(k.negativeCount[a]) : 0);
@@ -439,15 +439,15 @@ bool MODELGENERATOR::computeKeptPossiblyTrue(PTCANDIDATES& list, INTERPRETATION&
             ++choicePoints;
             k.inPass = false;
             k.position = -1;
-            if (!lookaheadCacheOn) kept = KEPTCANDIDATES();
+            if (!cache.on) kept = KEPTCANDIDATES();
             return false;
         }
-        if (costSlotCount != 0 && lookaheadCacheOn && I.cost.values != k.passBase && costRaisesKeptCost(I)) {
+        if (cache.costSlotCount != 0 && cache.on && I.cost.values != k.passBase && costRaisesKeptCost(I)) {
             // A failed lookahead's complement raised the cost: the later
             // units rank from it, as a pass without kept units would.
             for (int32_t x = a + 1; x < int32_t(k.looked.size()); ++x) markKeptUnit(x);
         }
-        if (!lookaheadCacheOn && !cacheStopped) {
+        if (!cache.on && !cacheStopped) {
             // Without kept records nothing tells which unit changed: every
             // later one is redone, and the kept units end with this pass.
             cacheStopped = true;
@@ -471,7 +471,7 @@ bool MODELGENERATOR::computeKeptPossiblyTrue(PTCANDIDATES& list, INTERPRETATION&
         }
         fillFromKeptEntries(list);
         const bool ok = possiblyTruePasses(list, false, I);
-        if (lookaheadCacheOn)
+        if (cache.on)
             startKeptCandidates(I);
         else
             kept = KEPTCANDIDATES();
@@ -504,12 +504,12 @@ void MODELGENERATOR::markCostlyKeptRecords(const INTERPRETATION& I) {
     bool bounded = false;
     for (size_t i = 0; i < bestCost->size(); ++i) bounded |= !bestCost->isUnbounded(i);
     if (!bounded) return;
-    const uint32_t L = costSlotCount;
-    COSTVECTOR& cost = lookaheadHeadroomCost;
+    const uint32_t L = cache.costSlotCount;
+    COSTVECTOR& cost = kept.headroomCost;
     cost.values.resize(L);
-    for (uint32_t slot = 0; slot < uint32_t(slotStates.size()); ++slot) {
-        if (!slotValid(slot)) continue;
-        const uint64_t* kept = slotCosts.data() + size_t(slot) * 2 * L;
+    for (uint32_t slot = 0; slot < uint32_t(cache.slotStates.size()); ++slot) {
+        if (!cache.slotValid(slot)) continue;
+        const uint64_t* kept = cache.slotCosts.data() + size_t(slot) * 2 * L;
         for (uint32_t i = 0; i < L; ++i) cost.values[i] = I.cost.values[i] + kept[i];
         if (someWeakConstraintCanExceed(cost)) keptRecordDropped(int32_t(slot / 3));
     }

@@ -286,11 +286,11 @@ LEVELMARK MODELGENERATOR::enterLevel(INTERPRETATION& I) {
 void MODELGENERATOR::leaveLevel(INTERPRETATION& I, const LEVELMARK& mark) {
     assert(level > 0);
     --level;
-    if (lookaheadCacheOn) dropUndoneLookaheads(I);
+    if (cache.on) dropUndoneLookaheads(I);
     if (gusActive) unparkUndoneAtoms(I);
     if (!extremeMemberships.items.empty()) uncountUndoneTrueElements(I);
     I.undoToMarkers();
-    nogoodScanned = std::min(nogoodScanned, I.atomLog.size());
+    nogoods.scanned = std::min(nogoods.scanned, I.atomLog.size());
     if (!decidedTrail.empty()) undoDecidedSuffixes();
     counterTrail.undoTo(level);
     supportTrail.undoTo(level);
@@ -299,9 +299,9 @@ void MODELGENERATOR::leaveLevel(INTERPRETATION& I, const LEVELMARK& mark) {
         (*checkAtoms)[checkAtomList.back()] = 0;
         checkAtomList.pop_back();
     }
-    if (lookaheadCacheOn) {
-        atomLogSynced = std::min(atomLogSynced, I.atomLog.size());
-        supportTrailSynced = std::min(supportTrailSynced, supportTrail.entries.size());
+    if (cache.on) {
+        cache.atomLogSynced = std::min(cache.atomLogSynced, I.atomLog.size());
+        cache.supportTrailSynced = std::min(cache.supportTrailSynced, supportTrail.entries.size());
     }
     while (offerCleared.size() > mark.offerClearedCount) {
         markOffer(offerCleared.back());

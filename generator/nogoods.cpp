@@ -18,61 +18,61 @@ constexpr size_t NOGOOD_BUDGET = size_t(1) << 22;
 }  // namespace
 
 void MODELGENERATOR::startNogoods() {
-    levelChoices.clear();
-    nogoodLiterals.clear();
-    nogoodStarts.assign(1, 0);
-    nogoodWatches.clear();  // sized by the first nogood: most runs learn none
-    nogoodScanned = 0;
-    failLearnable = false;
-    nogoodsLearned = nogoodPrunes = 0;
+    nogoods.levelChoices.clear();
+    nogoods.literals.clear();
+    nogoods.starts.assign(1, 0);
+    nogoods.watches.clear();  // sized by the first nogood: most runs learn none
+    nogoods.scanned = 0;
+    backjump.failLearnable = false;
+    work.nogoodsLearned = work.nogoodPrunes = 0;
 }
 
 void MODELGENERATOR::learnFailure() {
-    if (!failLearnable) return;
-    failLearnable = false;
-    if (!backjumpingOn || !learnNogoods || failSearched || failTop() <= 1) return;
+    if (!backjump.failLearnable) return;
+    backjump.failLearnable = false;
+    if (!backjump.on || !settings.learnNogoods || backjump.failSearched || failTop() <= 1) return;
     // The choices of the failure's levels, the latest first: they are
     // undone first, so the watches rest on literals that go away first.
-    std::vector<int32_t>& levels = nogoodScratch;
+    std::vector<int32_t>& levels = nogoods.scratch;
     levels.clear();
-    for (int32_t l : failLevels) levels.push_back(l);
-    for (int32_t l = 2; l <= failPrefix; ++l) levels.push_back(l);
+    for (int32_t l : backjump.failLevels) levels.push_back(l);
+    for (int32_t l = 2; l <= backjump.failPrefix; ++l) levels.push_back(l);
     if (levels.size() > NOGOOD_MAX_LITERALS) return;
     std::sort(levels.begin(), levels.end(), [](int32_t a, int32_t b) { return a > b; });
     for (int32_t l : levels)
-        if (size_t(l) >= levelChoices.size() || levelChoices[size_t(l)].atom < 0) return;
-    if (nogoodLiterals.size() + levels.size() > NOGOOD_BUDGET) {
-        for (const NOGOODLITERAL& x : nogoodLiterals) nogoodWatches[size_t(x.atom)].clear();
-        nogoodLiterals.clear();
-        nogoodStarts.assign(1, 0);
+        if (size_t(l) >= nogoods.levelChoices.size() || nogoods.levelChoices[size_t(l)].atom < 0) return;
+    if (nogoods.literals.size() + levels.size() > NOGOOD_BUDGET) {
+        for (const NOGOODLITERAL& x : nogoods.literals) nogoods.watches[size_t(x.atom)].clear();
+        nogoods.literals.clear();
+        nogoods.starts.assign(1, 0);
     }
-    if (nogoodWatches.empty()) nogoodWatches.resize(groundAtomCount);
-    const uint32_t k = uint32_t(nogoodStarts.size() - 1);
-    for (int32_t l : levels) nogoodLiterals.push_back(levelChoices[size_t(l)]);
-    nogoodStarts.push_back(uint32_t(nogoodLiterals.size()));
-    const NOGOODLITERAL* x = nogoodLiterals.data() + nogoodStarts[k];
-    nogoodWatches[size_t(x[0].atom)].push_back(k);
-    if (levels.size() > 1) nogoodWatches[size_t(x[1].atom)].push_back(k);
-    ++nogoodsLearned;
+    if (nogoods.watches.empty()) nogoods.watches.resize(groundAtomCount);
+    const uint32_t k = uint32_t(nogoods.starts.size() - 1);
+    for (int32_t l : levels) nogoods.literals.push_back(nogoods.levelChoices[size_t(l)]);
+    nogoods.starts.push_back(uint32_t(nogoods.literals.size()));
+    const NOGOODLITERAL* x = nogoods.literals.data() + nogoods.starts[k];
+    nogoods.watches[size_t(x[0].atom)].push_back(k);
+    if (levels.size() > 1) nogoods.watches[size_t(x[1].atom)].push_back(k);
+    ++work.nogoodsLearned;
 }
 
 bool MODELGENERATOR::nogoodViolated(const INTERPRETATION& I) {
     const auto& log = I.atomLog;
-    if (nogoodStarts.size() <= 1) {
-        nogoodScanned = log.size();
+    if (nogoods.starts.size() <= 1) {
+        nogoods.scanned = log.size();
         return false;
     }
     auto holds = [&](const NOGOODLITERAL& x) { return I.values[x.atom] == x.value; };
-    for (size_t i = nogoodScanned; i < log.size(); ++i) {
+    for (size_t i = nogoods.scanned; i < log.size(); ++i) {
         const int32_t y = log[i].atom;
         if (y < 0) continue;  // a level marker
-        std::vector<uint32_t>& watches = nogoodWatches[size_t(y)];
+        std::vector<uint32_t>& watches = nogoods.watches[size_t(y)];
         size_t kept = 0, w = 0;
         int32_t violated = -1;
         for (; w < watches.size(); ++w) {
             const uint32_t k = watches[w];
-            NOGOODLITERAL* x = nogoodLiterals.data() + nogoodStarts[k];
-            const uint32_t size = nogoodStarts[k + 1] - nogoodStarts[k];
+            NOGOODLITERAL* x = nogoods.literals.data() + nogoods.starts[k];
+            const uint32_t size = nogoods.starts[k + 1] - nogoods.starts[k];
             // The watched literal of y first.
             if (x[0].atom != y && size > 1) std::swap(x[0], x[1]);
             if (!holds(x[0])) {
@@ -84,7 +84,7 @@ bool MODELGENERATOR::nogoodViolated(const INTERPRETATION& I) {
             while (j < size && holds(x[j])) ++j;
             if (j < size) {
                 std::swap(x[0], x[j]);
-                nogoodWatches[size_t(x[0].atom)].push_back(k);
+                nogoods.watches[size_t(x[0].atom)].push_back(k);
                 continue;
             }
             watches[kept++] = k;
@@ -97,15 +97,15 @@ bool MODELGENERATOR::nogoodViolated(const INTERPRETATION& I) {
         for (; w < watches.size(); ++w) watches[kept++] = watches[w];
         watches.resize(kept);
         if (violated >= 0) {
-            nogoodScanned = i + 1;
-            conflictSeeds.clear();
-            for (uint32_t p = nogoodStarts[size_t(violated)]; p < nogoodStarts[size_t(violated) + 1]; ++p)
-                noteConflict(REASON_ATOM, nogoodLiterals[p].atom);
-            ++nogoodPrunes;
+            nogoods.scanned = i + 1;
+            backjump.conflictSeeds.clear();
+            for (uint32_t p = nogoods.starts[size_t(violated)]; p < nogoods.starts[size_t(violated) + 1]; ++p)
+                noteConflict(REASON_ATOM, nogoods.literals[p].atom);
+            ++work.nogoodPrunes;
             return true;
         }
     }
-    nogoodScanned = log.size();
+    nogoods.scanned = log.size();
     return false;
 }
 

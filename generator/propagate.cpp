@@ -57,7 +57,7 @@ void MODELGENERATOR::setTrueDirectly(int32_t atom, INTERPRETATION& I, REASON why
 
 void MODELGENERATOR::setSupported(int32_t atom, INTERPRETATION& I, REASON why) {
     ++currentInfo.madeTrue;
-    if (notingReasons) upgradeReasonOf[atom] = why;  // the level and reason of must-be-true stay
+    if (backjump.notingReasons) backjump.upgradeReasonOf[atom] = why;  // the level and reason of must-be-true stay
     if (supportCount[atom] == 2)
         ++currentInfo.madeTrueSupport2;
     else if (supportCount[atom] == 3)
@@ -73,7 +73,7 @@ void MODELGENERATOR::queueComponentForGUS(int32_t component) {
     if (!gusActive || component < 0 || gusQueued[component] || !componentQualifiesForGUS(component)) return;
     gusQueued[component] = 1;
     gusComponentQueue.push_back(component);
-    if (recordingReads) lookaheadReadComponent = true;
+    if (cache.recordingReads) cache.readComponent = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -96,7 +96,7 @@ bool MODELGENERATOR::someWeakConstraintCanExceed(const COSTVECTOR& cost) const {
 }
 
 bool MODELGENERATOR::propagateEvents(INTERPRETATION& I) {
-    conflictSeeds.clear();
+    backjump.conflictSeeds.clear();
     for (;;) {
         costRaised = false;
         while (!eventQueue.empty()) {
@@ -158,7 +158,7 @@ bool MODELGENERATOR::constraintTest(uint32_t* c, INTERPRETATION& I) {
     if (open >= 2) return true;
     const REASON why{REASON_CONSTRAINT, int32_t(c[CONSTRAINT_INDEX])};
     if (open == 0) {  // every literal holds
-        conflictSeeds.push_back(why);
+        backjump.conflictSeeds.push_back(why);
         return false;
     }
     const uint32_t* atoms = c + CONSTRAINT_ATOMS;

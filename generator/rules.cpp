@@ -41,7 +41,7 @@ bool MODELGENERATOR::propagateRule(GROUNDRULE& r, INTERPRETATION& I) {
             if (int32_t a = firstUndefined(false); a >= 0) setMustBeTrue(a, I, why);
             return true;
         }
-        conflictSeeds.push_back(why);
+        backjump.conflictSeeds.push_back(why);
         return false;  // the body is true and every head atom false
     }
     // The body still waits for must-be-true atoms: what follows is only
@@ -62,7 +62,7 @@ bool MODELGENERATOR::propagateRule(GROUNDRULE& r, INTERPRETATION& I) {
         if (int32_t a = firstUndefined(false); a >= 0) setMustBeTrue(a, I, why);
         return true;
     }
-    conflictSeeds.push_back(why);
+    backjump.conflictSeeds.push_back(why);
     return false;
 }
 
@@ -128,7 +128,7 @@ bool MODELGENERATOR::onRuleHeadTrue(GROUNDRULE& r, int32_t atom, INTERPRETATION&
 }
 
 bool MODELGENERATOR::forceSingleSupport(int32_t a, INTERPRETATION& I) {
-    if (recordingReads) forcedSupportAtoms.push_back(a);
+    if (cache.recordingReads) cache.forcedSupportAtoms.push_back(a);
     // The rule that supports a: open, or with a its sole true head atom
     // (read by index, without the record's shape).
     GROUNDRULE* found = nullptr;
@@ -149,7 +149,7 @@ bool MODELGENERATOR::forceSingleSupport(int32_t a, INTERPRETATION& I) {
     // with a in the head.
     const REASON why{REASON_SUPPORT, a};
     auto fail = [&]() {
-        conflictSeeds.push_back(why);
+        backjump.conflictSeeds.push_back(why);
         return false;
     };
     if (mustBeTrueHead(r) >= 2) return fail();

@@ -41,8 +41,8 @@ void MODELGENERATOR::computeAnswerSets() {
         level = 1;
         // Cost bounds change with the answer sets found: a conflict with one
         // has no reason that lasts, so optimisation backtracks chronologically.
-        backjumpingOn = settings.backjumping && !weakConstraintsPresent && groundWeakConstraints->empty();
-        conflictWalks = levelsSkipped = 0;
+        backjump.on = settings.backjumping && !weakConstraintsPresent && groundWeakConstraints->empty();
+        work.conflictWalks = work.levelsSkipped = 0;
         if (!settings.useHeuristics) buildOfferIndex();
         startLookaheadCache();
         interpretation.recording = true;
@@ -128,7 +128,7 @@ namespace {
 bool firstOffer(MODELGENERATOR& g, const INTERPRETATION& I, size_t from, size_t to, RULECURSOR& cursor) {
     std::vector<GROUNDRULE>& rules = *g.groundRules;
     for (size_t r = g.nextMarkedOffer(from); r < to; r = g.nextMarkedOffer(r + 1)) {
-        ++g.choiceRulesScanned;
+        ++g.work.choiceRulesScanned;
         if (g.ruleOffersChoice(rules[r], cursor.literal, cursor.position, I)) {
             cursor.rule = r;
             return true;
@@ -192,8 +192,8 @@ enum : int32_t { LEVEL_ENDED, BRANCH_OPENED, BRANCH_FAILED };
 bool MODELGENERATOR::openLevel(SEARCHFRAME& f, INTERPRETATION& I) {
     if constexpr (checkingInvariants) checkInvariants(I, "level entry");
     f.L = level;
-    f.levelSetCount = uint32_t(levelSets.size());
-    f.levelSetLevelCount = uint32_t(levelSetLevels.size());
+    f.levelSetCount = uint32_t(backjump.levelSets.size());
+    f.levelSetLevelCount = uint32_t(backjump.levelSetLevels.size());
     f.passedLevel = lastPassedCheckLevel;
     f.candidateLevel = lastCandidateLevel;
 
@@ -208,7 +208,7 @@ bool MODELGENERATOR::openLevel(SEARCHFRAME& f, INTERPRETATION& I) {
     // Forward partial check, only where head cycles make stability doubtful.
     if ((checkFlags & CHECK_MODEL_CHECKING_ON) && settings.partialChecksForwards && !checkAtomList.empty() &&
         !gdg->isHCF() && forwardCheckFails(I, f.passedLevel, f.candidateLevel)) {
-        if (backjumpingOn && unfoundedSetFound)
+        if (backjump.on && unfoundedSetFound)
             collectUnfoundedSetLevels(I);
         else
             failAll();
@@ -246,13 +246,13 @@ int32_t MODELGENERATOR::chooseOnLevel(SEARCHFRAME& f, INTERPRETATION& I) {
         checkCandidate(I);
         // A rejection by an unfounded set rests on the literals that keep
         // it unfounded; an answer set or another rejection on every level.
-        if (backjumpingOn && searchState == SEARCH_SUBTREE_REJECTED && unfoundedSetFound) {
+        if (backjump.on && searchState == SEARCH_SUBTREE_REJECTED && unfoundedSetFound) {
             collectUnfoundedSetLevels(I);
         } else {
             // An answer set, or a candidate set aside: the complements that
             // rest on this branch hold only for the rest of this search.
             failAll();
-            failSearched = true;
+            backjump.failSearched = true;
         }
         return LEVEL_ENDED;
     }
@@ -277,14 +277,15 @@ int32_t MODELGENERATOR::chooseOnLevel(SEARCHFRAME& f, INTERPRETATION& I) {
     f.mark = enterLevel(I);
     const bool atomTrue = (f.literal.negated == 0) == (f.sign == 1);
     assignChoice(f.literal.atom, atomTrue ? (f.literal.negated ? TV_MUSTBETRUE : TV_ASSUMED) : TV_FALSE, I);
-    if (backjumpingOn) {
-        if (levelChoices.size() <= size_t(level)) levelChoices.resize(size_t(level) + 1, NOGOODLITERAL{-1, 0});
-        levelChoices[size_t(level)] = NOGOODLITERAL{f.literal.atom, I.values[f.literal.atom]};
+    if (backjump.on) {
+        if (nogoods.levelChoices.size() <= size_t(level))
+            nogoods.levelChoices.resize(size_t(level) + 1, NOGOODLITERAL{-1, 0});
+        nogoods.levelChoices[size_t(level)] = NOGOODLITERAL{f.literal.atom, I.values[f.literal.atom]};
     }
     // A branch that holds a nogood has no answer set below it either.
     const bool consistent = propagateEvents(I);
     if (!consistent) ++inconsistentChoices;
-    if (!consistent || (backjumpingOn && nogoodViolated(I))) {
+    if (!consistent || (backjump.on && nogoodViolated(I))) {
         collectConflictLevels(I);
         leaveLevel(I, f.mark);
         return BRANCH_FAILED;
@@ -304,12 +305,12 @@ bool MODELGENERATOR::continueLevel(SEARCHFRAME& f, INTERPRETATION& I) {
     if (searchState == SEARCH_STOPPED) return false;
     // The complement rests on the levels the failed branch depended on,
     // without the branch's own.
-    const REASON why = backjumpingOn ? REASON{REASON_COMPLEMENT, keepFailLevels(f.L + 1)} : REASON();
+    const REASON why = backjump.on ? REASON{REASON_COMPLEMENT, keepFailLevels(f.L + 1)} : REASON();
     if (searchState == SEARCH_SUBTREE_REJECTED) {
         if (!(checkFlags & CHECK_MODEL_CHECKING_ON) || checkAtomList.empty()) {
             searchState = SEARCH_GOES_ON;
         } else if (backtrackingCheckFails(I)) {
-            if (backjumpingOn && unfoundedSetFound)
+            if (backjump.on && unfoundedSetFound)
                 collectUnfoundedSetLevels(I);
             else
                 failAll();
@@ -341,7 +342,7 @@ bool MODELGENERATOR::continueLevel(SEARCHFRAME& f, INTERPRETATION& I) {
         else
             setMustBeTrue(a, I, why);
     }
-    if (!propagateEvents(I) || (backjumpingOn && nogoodViolated(I))) {
+    if (!propagateEvents(I) || (backjump.on && nogoodViolated(I))) {
         collectConflictLevels(I);
         return false;
     }
@@ -369,8 +370,8 @@ void MODELGENERATOR::searchLevel(INTERPRETATION& I) {
     std::deque<SEARCHFRAME> stack;
     // A level's complements keep their level sets while it lasts.
     auto popFrame = [&]() {
-        levelSets.resize(stack.back().levelSetCount);
-        levelSetLevels.resize(stack.back().levelSetLevelCount);
+        backjump.levelSets.resize(stack.back().levelSetCount);
+        backjump.levelSetLevels.resize(stack.back().levelSetLevelCount);
         stack.pop_back();
     };
     stack.emplace_back();
@@ -384,7 +385,7 @@ void MODELGENERATOR::searchLevel(INTERPRETATION& I) {
         } else if (step == BRANCH_FAILED) {
             learnFailure();
             // A conflict that does not rest on the choice ends its level too.
-            if (!(backjumpingOn && failTop() <= stack.back().L) && continueLevel(stack.back(), I)) continue;
+            if (!(backjump.on && failTop() <= stack.back().L) && continueLevel(stack.back(), I)) continue;
             popFrame();
         } else {
             popFrame();
@@ -396,12 +397,12 @@ void MODELGENERATOR::searchLevel(INTERPRETATION& I) {
             learnFailure();
             // The levels above the highest one the failure rests on keep
             // it whatever they choose next: they are left untried.
-            if (backjumpingOn) {
+            if (backjump.on) {
                 const int32_t top = failTop();
                 while (!stack.empty() && stack.back().L >= top) {
                     leaveLevel(I, stack.back().mark);
                     popFrame();
-                    ++levelsSkipped;
+                    ++work.levelsSkipped;
                 }
                 if (stack.empty()) return;
             }

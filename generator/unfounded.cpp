@@ -58,83 +58,83 @@ LISTVIEW<int32_t> MODELGENERATOR::positiveBodyAtoms(const GROUNDRULE& rule) cons
 // component (aggregate atoms count as founded and take no part) is listed.
 void MODELGENERATOR::resetUnfoundedSources() {
     const int32_t n = groundAtomCount;
-    gusSource.assign(size_t(n), nullptr);
-    gusRank.assign(size_t(n), 0);
-    gusAtomState.assign(size_t(n), 0);
-    gusMemberPosition.assign(size_t(n), -1);
-    gusComponent.assign(size_t(n), -1);
-    gusWaiting.assign(groundRules->size(), 0);
-    gusWaitingRules.clear();
-    gusParkedCount = 0;
-    gusPendingAtoms.resize(gusComponentCount);
+    gus.source.assign(size_t(n), nullptr);
+    gus.rank.assign(size_t(n), 0);
+    gus.atomState.assign(size_t(n), 0);
+    gus.memberPosition.assign(size_t(n), -1);
+    gus.component.assign(size_t(n), -1);
+    gus.waiting.assign(groundRules->size(), 0);
+    gus.waitingRules.clear();
+    gus.parkedCount = 0;
+    gus.pendingAtoms.resize(gusComponentCount);
     for (uint32_t c = 0; c < gusComponentCount; ++c) {
-        std::vector<int32_t>& pending = gusPendingAtoms[c];
+        std::vector<int32_t>& pending = gus.pendingAtoms[c];
         pending.clear();
         if (!componentQualifiesForGUS(int32_t(c))) continue;
         int32_t position = 0;
         for (int32_t p : gdg->components[c]) {
             const int32_t k = position++;
             if (p >= n || isAggregateAtom(p)) continue;
-            gusMemberPosition[p] = k;
-            gusComponent[p] = int32_t(c);
-            gusAtomState[p] = GUS_LISTED;
+            gus.memberPosition[p] = k;
+            gus.component[p] = int32_t(c);
+            gus.atomState[p] = GUS_LISTED;
             pending.push_back(p);
         }
     }
     // Each member's rules, flat: those with it in the head, with their
     // positive body atoms inside its component; those of its positive body
     // occurrences' leading run, with their head atom inside.
-    gusHeadStart.assign(size_t(n) + 1, 0);
-    gusBodyStart.assign(size_t(n) + 1, 0);
-    gusHeadRules.clear();
-    gusBodyRules.clear();
+    gus.headStart.assign(size_t(n) + 1, 0);
+    gus.bodyStart.assign(size_t(n) + 1, 0);
+    gus.headRules.clear();
+    gus.bodyRules.clear();
     GROUNDRULE* const firstRule = groundRules->data();
     for (int32_t p = 0; p < n; ++p) {
-        gusHeadStart[size_t(p)] = uint32_t(gusHeadRules.size());
-        gusBodyStart[size_t(p)] = uint32_t(gusBodyRules.size());
-        const int32_t c = gusComponent[p];
+        gus.headStart[size_t(p)] = uint32_t(gus.headRules.size());
+        gus.bodyStart[size_t(p)] = uint32_t(gus.bodyRules.size());
+        const int32_t c = gus.component[p];
         if (c < 0) continue;
         for (GROUNDRULE* r : headOccurrences[p]) {
-            gusHeadRules.push_back(int32_t(r - firstRule));
-            const size_t count = gusHeadRules.size();
-            gusHeadRules.push_back(0);
+            gus.headRules.push_back(int32_t(r - firstRule));
+            const size_t count = gus.headRules.size();
+            gus.headRules.push_back(0);
             for (const int32_t b : positiveBodyAtoms(*r))
-                if (gusComponent[b] == c) gusHeadRules.push_back(b);
-            gusHeadRules[count] = int32_t(gusHeadRules.size() - count - 1);
+                if (gus.component[b] == c) gus.headRules.push_back(b);
+            gus.headRules[count] = int32_t(gus.headRules.size() - count - 1);
         }
         LISTVIEW<GROUNDRULE*> rules = posBodyOccurrences[p];
         for (uint32_t k = 0, run = posBodySplit[size_t(p)]; k < run; ++k) {
-            gusBodyRules.push_back(int32_t(rules[k] - firstRule));
-            gusBodyRules.push_back(headInComponent(headAtoms(*rules[k]), gusComponent, c));
+            gus.bodyRules.push_back(int32_t(rules[k] - firstRule));
+            gus.bodyRules.push_back(headInComponent(headAtoms(*rules[k]), gus.component, c));
         }
     }
-    gusHeadStart[size_t(n)] = uint32_t(gusHeadRules.size());
-    gusBodyStart[size_t(n)] = uint32_t(gusBodyRules.size());
+    gus.headStart[size_t(n)] = uint32_t(gus.headRules.size());
+    gus.bodyStart[size_t(n)] = uint32_t(gus.bodyRules.size());
     // Only a rule with a member among several head atoms can stop being a
     // source when another of them is assigned.
     for (const RULESHAPE& shape : ruleShapes) {
         if (shape.heads < 2) continue;
         const int32_t* heads = ruleAtoms.data() + shape.start;
-        if (std::none_of(heads, heads + shape.heads, [this](int32_t h) { return gusComponent[h] >= 0; })) continue;
-        for (uint32_t i = 0; i < shape.heads; ++i) gusAtomState[heads[i]] |= GUS_COHEAD;
+        if (std::none_of(heads, heads + shape.heads, [this](int32_t h) { return gus.component[h] >= 0; })) continue;
+        for (uint32_t i = 0; i < shape.heads; ++i) gus.atomState[heads[i]] |= GUS_COHEAD;
     }
 }
 
 void MODELGENERATOR::queueForResourcing(int32_t atom) {
-    if (gusAtomState[atom] & GUS_LISTED) return;
-    gusAtomState[atom] |= GUS_LISTED;
-    gusPendingAtoms[gdg->componentOfSlot(atom)].push_back(atom);
+    if (gus.atomState[atom] & GUS_LISTED) return;
+    gus.atomState[atom] |= GUS_LISTED;
+    gus.pendingAtoms[gdg->componentOfSlot(atom)].push_back(atom);
 }
 
 // Before a level is undone: the parked atoms it made false are listed
 // again, for they will be undefined.
 void MODELGENERATOR::unparkUndoneAtoms(const INTERPRETATION& I) {
-    for (size_t k = I.atomLog.size(); gusParkedCount != 0 && k-- > 0;) {
+    for (size_t k = I.atomLog.size(); gus.parkedCount != 0 && k-- > 0;) {
         const int32_t p = I.atomLog[k].atom;
         if (p < 0) break;
-        if (!(gusAtomState[p] & GUS_PARKED)) continue;
-        gusAtomState[p] &= uint8_t(~GUS_PARKED);
-        --gusParkedCount;
+        if (!(gus.atomState[p] & GUS_PARKED)) continue;
+        gus.atomState[p] &= uint8_t(~GUS_PARKED);
+        --gus.parkedCount;
         queueForResourcing(p);
     }
 }
@@ -142,7 +142,7 @@ void MODELGENERATOR::unparkUndoneAtoms(const INTERPRETATION& I) {
 // A true or must-be-true head atom stops a rule from founding its head atoms
 // in other components; a rule with one head atom founds only that one.
 void MODELGENERATOR::noteHeadAssigned(int32_t atom) {
-    if (!(gusAtomState[atom] & GUS_COHEAD)) return;
+    if (!(gus.atomState[atom] & GUS_COHEAD)) return;
     for (GROUNDRULE* r : headOccurrences[atom])
         if (shapeOf(*r).heads > 1) noteSourceRuleChanged(*r);
 }
@@ -153,9 +153,9 @@ void MODELGENERATOR::noteHeadAssigned(int32_t atom) {
 // ranks below p's: none of them depends on p, and the atoms founded through
 // p keep their sources. True when it found one.
 bool MODELGENERATOR::resourceBelowRank(int32_t p, int32_t c, const INTERPRETATION& I) {
-    const int32_t rank = gusRank[p];
-    const int32_t* at = gusHeadRules.data() + gusHeadStart[size_t(p)];
-    const int32_t* const end = gusHeadRules.data() + gusHeadStart[size_t(p) + 1];
+    const int32_t rank = gus.rank[p];
+    const int32_t* at = gus.headRules.data() + gus.headStart[size_t(p)];
+    const int32_t* const end = gus.headRules.data() + gus.headStart[size_t(p) + 1];
     while (at != end) {
         GROUNDRULE* const r = groundRules->data() + at[0];
         const int32_t* const inside = at + 2;
@@ -164,13 +164,13 @@ bool MODELGENERATOR::resourceBelowRank(int32_t p, int32_t c, const INTERPRETATIO
         // counters in its record.
         bool usable = true;
         for (const int32_t* b = inside; b != at; ++b)
-            if (!(gusAtomState[*b] & GUS_SOURCED) || gusRank[*b] >= rank) {
+            if (!(gus.atomState[*b] & GUS_SOURCED) || gus.rank[*b] >= rank) {
                 usable = false;
                 break;
             }
         if (!usable || !canFoundMember(*r, p, c, I)) continue;
-        gusSource[p] = r;
-        gusAtomState[p] |= GUS_SOURCED;
+        gus.source[p] = r;
+        gus.atomState[p] |= GUS_SOURCED;
         return true;
     }
     return false;
@@ -180,17 +180,17 @@ bool MODELGENERATOR::resourceBelowRank(int32_t p, int32_t c, const INTERPRETATIO
 // good: so do the atoms whose source has one of them in its positive body
 // and that find no other one below their rank, in turn.
 void MODELGENERATOR::loseSources(int32_t c, size_t from, const INTERPRETATION& I) {
-    for (size_t i = from; i < gusLost.size(); ++i) {
-        const int32_t q = gusLost[i];
-        ++gusAtomsVisited;
-        const int32_t* const end = gusBodyRules.data() + gusBodyStart[size_t(q) + 1];
-        for (const int32_t* at = gusBodyRules.data() + gusBodyStart[size_t(q)]; at != end; at += 2) {
+    for (size_t i = from; i < gus.lost.size(); ++i) {
+        const int32_t q = gus.lost[i];
+        ++work.gusAtomsVisited;
+        const int32_t* const end = gus.bodyRules.data() + gus.bodyStart[size_t(q) + 1];
+        for (const int32_t* at = gus.bodyRules.data() + gus.bodyStart[size_t(q)]; at != end; at += 2) {
             GROUNDRULE* const r = groundRules->data() + at[0];
             const int32_t h = at[1];
-            if (gusSource[h] != r || !(gusAtomState[h] & GUS_SOURCED)) continue;
-            gusAtomState[h] &= uint8_t(~GUS_SOURCED);
-            ++gusAtomsVisited;
-            if (!resourceBelowRank(h, c, I)) gusLost.push_back(h);
+            if (gus.source[h] != r || !(gus.atomState[h] & GUS_SOURCED)) continue;
+            gus.atomState[h] &= uint8_t(~GUS_SOURCED);
+            ++work.gusAtomsVisited;
+            if (!resourceBelowRank(h, c, I)) gus.lost.push_back(h);
         }
     }
 }
@@ -203,33 +203,33 @@ void MODELGENERATOR::loseSources(int32_t c, size_t from, const INTERPRETATION& I
 void MODELGENERATOR::findSources(int32_t c, const INTERPRETATION& I) {
     GROUNDRULE* const firstRule = groundRules->data();
     auto takeSource = [&](int32_t h, GROUNDRULE* r, int32_t rank) {
-        gusRank[h] = rank;
-        gusSource[h] = r;
-        gusAtomState[h] |= GUS_SOURCED;
+        gus.rank[h] = rank;
+        gus.source[h] = r;
+        gus.atomState[h] |= GUS_SOURCED;
         gusAtomQueue.push(EVENT{GUS_FOUNDED, h});
     };
-    for (const int32_t p : gusLost) {
-        if ((gusAtomState[p] & GUS_SOURCED) || I.values[p] == TV_FALSE) continue;
+    for (const int32_t p : gus.lost) {
+        if ((gus.atomState[p] & GUS_SOURCED) || I.values[p] == TV_FALSE) continue;
         // A rule with no positive body atom inside c is preferred: a source
         // through other members makes a chain that a later loss would have
         // to walk again.
         GROUNDRULE* founded = nullptr;
         int32_t foundedRank = 0;
-        const int32_t* at = gusHeadRules.data() + gusHeadStart[size_t(p)];
-        const int32_t* const end = gusHeadRules.data() + gusHeadStart[size_t(p) + 1];
+        const int32_t* at = gus.headRules.data() + gus.headStart[size_t(p)];
+        const int32_t* const end = gus.headRules.data() + gus.headStart[size_t(p) + 1];
         while (at != end) {
             GROUNDRULE* const r = firstRule + at[0];
             const int32_t* const inside = at + 2;
             at = inside + at[1];
             int32_t waiting = 0, rank = 0;
             for (const int32_t* b = inside; b != at; ++b) {
-                if (!(gusAtomState[*b] & GUS_SOURCED)) ++waiting;
-                rank = std::max(rank, gusRank[*b] + 1);
+                if (!(gus.atomState[*b] & GUS_SOURCED)) ++waiting;
+                rank = std::max(rank, gus.rank[*b] + 1);
             }
             if (waiting != 0) {
                 // Whether it can found p is asked when its count runs out.
-                gusWaiting[size_t(r - firstRule)] = waiting;
-                gusWaitingRules.push_back(r);
+                gus.waiting[size_t(r - firstRule)] = waiting;
+                gus.waitingRules.push_back(r);
                 continue;
             }
             if ((founded && inside != at) || !canFoundMember(*r, p, c, I)) continue;
@@ -243,23 +243,23 @@ void MODELGENERATOR::findSources(int32_t c, const INTERPRETATION& I) {
         // subtracted from it.
         while (!gusAtomQueue.empty()) {
             const int32_t q = gusAtomQueue.pop().atom;
-            ++gusAtomsVisited;
-            const int32_t* const bodyEnd = gusBodyRules.data() + gusBodyStart[size_t(q) + 1];
-            for (const int32_t* at = gusBodyRules.data() + gusBodyStart[size_t(q)]; at != bodyEnd; at += 2) {
-                int32_t& waiting = gusWaiting[size_t(at[0])];
+            ++work.gusAtomsVisited;
+            const int32_t* const bodyEnd = gus.bodyRules.data() + gus.bodyStart[size_t(q) + 1];
+            for (const int32_t* at = gus.bodyRules.data() + gus.bodyStart[size_t(q)]; at != bodyEnd; at += 2) {
+                int32_t& waiting = gus.waiting[size_t(at[0])];
                 if (waiting == 0 || --waiting != 0) continue;
                 const int32_t h = at[1];
-                if ((gusAtomState[h] & GUS_SOURCED) || !canFoundMember(firstRule[at[0]], h, c, I)) continue;
+                if ((gus.atomState[h] & GUS_SOURCED) || !canFoundMember(firstRule[at[0]], h, c, I)) continue;
                 // Every body atom inside has its source now.
                 int32_t rank = 0;
                 for (const int32_t b : positiveBodyAtoms(firstRule[at[0]]))
-                    if (gusComponent[b] == c) rank = std::max(rank, gusRank[b] + 1);
+                    if (gus.component[b] == c) rank = std::max(rank, gus.rank[b] + 1);
                 takeSource(h, firstRule + at[0], rank);
             }
         }
     }
-    for (GROUNDRULE* r : gusWaitingRules) gusWaiting[size_t(r - firstRule)] = 0;
-    gusWaitingRules.clear();
+    for (GROUNDRULE* r : gus.waitingRules) gus.waiting[size_t(r - firstRule)] = 0;
+    gus.waitingRules.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -267,53 +267,53 @@ void MODELGENERATOR::findSources(int32_t c, const INTERPRETATION& I) {
 
 bool MODELGENERATOR::computeUnfoundedSet(int32_t c, INTERPRETATION& I) {
     assert(gusAtomQueue.empty());
-    gusUnfounded.clear();
-    if (!gusIncremental) {
+    gus.unfounded.clear();
+    if (!settings.gusIncremental) {
         foundComponentFromScratch(c, I);
         for (int32_t p : gdg->components[c])
             if (p < groundAtomCount && gusScratch.values[p] == GUS_UNFOUNDED && !isAggregateAtom(p))
-                gusUnfounded.push_back(p);
+                gus.unfounded.push_back(p);
         return falsifyUnfoundedAtoms(c, I);
     }
-    std::vector<int32_t>& pending = gusPendingAtoms[c];
+    std::vector<int32_t>& pending = gus.pendingAtoms[c];
     if (!pending.empty()) {
         // Listed atoms whose source no longer founds them lose it, and so
         // do the atoms founded through them; atoms listed without a source
         // founded nothing since.
-        gusLost.clear();
+        gus.lost.clear();
         for (const int32_t p : pending) {
-            ++gusAtomsVisited;
-            gusAtomState[p] &= uint8_t(~GUS_LISTED);
-            if ((gusAtomState[p] & GUS_SOURCED) && canFoundMember(*gusSource[p], p, c, I)) continue;
-            if (gusAtomState[p] & GUS_SOURCED) {
-                gusAtomState[p] &= uint8_t(~GUS_SOURCED);
-                if (!resourceBelowRank(p, c, I)) gusLost.push_back(p);
+            ++work.gusAtomsVisited;
+            gus.atomState[p] &= uint8_t(~GUS_LISTED);
+            if ((gus.atomState[p] & GUS_SOURCED) && canFoundMember(*gus.source[p], p, c, I)) continue;
+            if (gus.atomState[p] & GUS_SOURCED) {
+                gus.atomState[p] &= uint8_t(~GUS_SOURCED);
+                if (!resourceBelowRank(p, c, I)) gus.lost.push_back(p);
             } else {
-                gusUnfounded.push_back(p);
+                gus.unfounded.push_back(p);
             }
         }
         pending.clear();
         loseSources(c, 0, I);
-        gusLost.insert(gusLost.end(), gusUnfounded.begin(), gusUnfounded.end());
-        gusUnfounded.clear();
+        gus.lost.insert(gus.lost.end(), gus.unfounded.begin(), gus.unfounded.end());
+        gus.unfounded.clear();
         findSources(c, I);
         // What is left without a source is unfounded and stays listed; a
         // false atom is parked until backtracking undoes its value.
-        for (const int32_t p : gusLost) {
-            if (gusAtomState[p] & GUS_SOURCED) continue;
+        for (const int32_t p : gus.lost) {
+            if (gus.atomState[p] & GUS_SOURCED) continue;
             if (I.values[p] == TV_FALSE) {
-                gusAtomState[p] |= GUS_PARKED;
-                ++gusParkedCount;
+                gus.atomState[p] |= GUS_PARKED;
+                ++gus.parkedCount;
                 continue;
             }
-            gusAtomState[p] |= GUS_LISTED;
+            gus.atomState[p] |= GUS_LISTED;
             pending.push_back(p);
-            gusUnfounded.push_back(p);
+            gus.unfounded.push_back(p);
         }
-        std::sort(gusUnfounded.begin(), gusUnfounded.end(),
-                  [&](int32_t a, int32_t b) { return gusMemberPosition[a] < gusMemberPosition[b]; });
+        std::sort(gus.unfounded.begin(), gus.unfounded.end(),
+                  [&](int32_t a, int32_t b) { return gus.memberPosition[a] < gus.memberPosition[b]; });
     }
-    if (gusCrossCheck && gusCheckFailed(c, I)) internalError("incremental unfounded set differs");
+    if (settings.gusCrossCheck && gusCheckFailed(c, I)) internalError("incremental unfounded set differs");
     return falsifyUnfoundedAtoms(c, I);
 }
 
@@ -322,13 +322,13 @@ bool MODELGENERATOR::computeUnfoundedSet(int32_t c, INTERPRETATION& I) {
 // that atom (those before it stay false).
 bool MODELGENERATOR::falsifyUnfoundedAtoms(int32_t c, INTERPRETATION& I) {
     const REASON why = keepUnfoundedSet(c, I);
-    for (const int32_t p : gusUnfounded) {
+    for (const int32_t p : gus.unfounded) {
         if (I.values[p] != TV_UNDEFINED) {  // true or must-be-true
             if (why.kind == REASON_UNFOUNDED) {
-                unfoundedRecords[size_t(why.data)].conflict = p;
-                conflictSeeds.assign({why, REASON{REASON_ATOM, p}});
+                backjump.unfoundedRecords[size_t(why.data)].conflict = p;
+                backjump.conflictSeeds.assign({why, REASON{REASON_ATOM, p}});
             } else {
-                conflictSeeds.clear();
+                backjump.conflictSeeds.clear();
             }
             return false;
         }
@@ -346,7 +346,7 @@ bool MODELGENERATOR::falsifyUnfoundedAtoms(int32_t c, INTERPRETATION& I) {
 void MODELGENERATOR::foundComponentFromScratch(int32_t c, const INTERPRETATION& I) {
     for (int32_t p : gdg->components[c]) {
         if (p >= groundAtomCount) continue;
-        ++gusAtomsVisited;
+        ++work.gusAtomsVisited;
         LISTVIEW<GROUNDRULE*> rules = headOccurrences[p];
         if (I.values[p] == TV_FALSE) {
             gusScratch.values[p] = GUS_FALSE;
@@ -385,7 +385,7 @@ void MODELGENERATOR::foundComponentFromScratch(int32_t c, const INTERPRETATION& 
             GROUNDRULE& r = *rules[k];
             if (gusPending(r) != 1) continue;
             if (--gusPendingBody(r) != 0) continue;
-            const int32_t h = headInComponent(headAtoms(r), gusComponent, c);
+            const int32_t h = headInComponent(headAtoms(r), gus.component, c);
             if (gusScratch.values[h] != GUS_FOUNDED) {
                 gusScratch.values[h] = GUS_FOUNDED;
                 gusAtomQueue.push(EVENT{GUS_FOUNDED, h});
@@ -400,10 +400,10 @@ bool MODELGENERATOR::gusCheckFailed(int32_t c, const INTERPRETATION& I) {
     size_t k = 0;
     for (int32_t p : gdg->components[c]) {
         if (p >= groundAtomCount || gusScratch.values[p] != GUS_UNFOUNDED || isAggregateAtom(p)) continue;
-        if (k == gusUnfounded.size() || gusUnfounded[k] != p) return true;
+        if (k == gus.unfounded.size() || gus.unfounded[k] != p) return true;
         ++k;
     }
-    return k != gusUnfounded.size();
+    return k != gus.unfounded.size();
 }
 
 }  // namespace veltra

@@ -134,7 +134,7 @@ struct OUTCOME {
 // Every answer set of the ground program, with model checking and (unless
 // withoutGUS) the unfounded-set step on; reasons: when lookaheads note
 // reasons (the generator's lookaheadReasons).
-OUTCOME searchAll(bool backjumping, bool heuristics, uint8_t reasons = MODELGENERATOR::REASONS_BY_FAILURE_SHARE,
+OUTCOME searchAll(bool backjumping, bool heuristics, uint8_t reasons = REASONS_BY_FAILURE_SHARE,
                   bool withoutGUS = false) {
     OPTIONS.useHeuristics = heuristics;
     COSTVECTOR bound(0);
@@ -143,13 +143,17 @@ OUTCOME searchAll(bool backjumping, bool heuristics, uint8_t reasons = MODELGENE
                      nullptr, false, nullptr, false, false, false, false, 0, 0, &heuristicList,
                      &combineHeuristicList);
     g.settings.backjumping = backjumping;
-    g.lookaheadReasons = reasons;
-    g.unfoundedReasons = unfoundedReasons;
-    g.learnNogoods = learnNogoods;
+    g.settings.lookaheadReasons = reasons;
+    g.settings.unfoundedReasons = unfoundedReasons;
+    g.settings.learnNogoods = learnNogoods;
     reported.clear();
     g.computeAnswerSets();
-    return OUTCOME{reported,         g.choicePoints,          g.levelsSkipped, g.inconsistentLookaheads,
-                   g.lookaheadFailureDigest, g.nogoodPrunes};
+    return OUTCOME{reported,
+                   g.choicePoints,
+                   g.work.levelsSkipped,
+                   g.inconsistentLookaheads,
+                   g.work.lookaheadFailureDigest,
+                   g.work.nogoodPrunes};
 }
 
 // Runs compare on random programs, each in a child after grounding it (a
@@ -299,8 +303,8 @@ TEST(Backjumping, FailedLookaheadsJumpAsWithReasonsNotedThroughout) {
     const unsigned long long failures = sumOverRandomPrograms(randomProgramCount(200, 80), 7919ULL, 17, [] {
         uint64_t failed = 0;
         for (bool withoutGUS : {true, false}) {
-            const OUTCOME lazy = searchAll(true, true, MODELGENERATOR::REASONS_ON_FAILURE, withoutGUS);
-            const OUTCOME eager = searchAll(true, true, MODELGENERATOR::REASONS_ALWAYS, withoutGUS);
+            const OUTCOME lazy = searchAll(true, true, REASONS_ON_FAILURE, withoutGUS);
+            const OUTCOME eager = searchAll(true, true, REASONS_ALWAYS, withoutGUS);
             if (lazy.answerSets != eager.answerSets || lazy.choicePoints != eager.choicePoints ||
                 lazy.levelsSkipped != eager.levelsSkipped ||
                 lazy.inconsistentLookaheads != eager.inconsistentLookaheads ||

@@ -117,10 +117,10 @@ WORK firstAnswerSetWork(int n, bool heuristics, SHAPE shape = INDEPENDENT_CHOICE
                          weak, false, slots, uint32_t(aggregateCount), weak ? &criteria : nullptr,
                          weak ? &kinds : nullptr);
         g.computeAnswerSets();
-        std::printf("%llu %llu %llu %llu %llu %llu\n", (unsigned long long)g.lookaheadsRun,
-                    (unsigned long long)g.lookaheadsPerformed, (unsigned long long)g.choiceRulesScanned,
-                    (unsigned long long)g.choicePoints, (unsigned long long)g.possiblyTrueAtomsVisited,
-                    (unsigned long long)g.watchesKept);
+        std::printf("%llu %llu %llu %llu %llu %llu\n", (unsigned long long)g.work.lookaheadsRun,
+                    (unsigned long long)g.lookaheadsPerformed, (unsigned long long)g.work.choiceRulesScanned,
+                    (unsigned long long)g.choicePoints, (unsigned long long)g.work.possiblyTrueAtomsVisited,
+                    (unsigned long long)g.work.watchesKept);
         std::fflush(stdout);
     });
     EXPECT_EQ(run.status, 0) << run.err;
@@ -148,7 +148,7 @@ uint64_t unfoundedWork(int n, bool incremental) {
         MODELGENERATOR g(&groundRules, &groundConstraints, &groundWeakConstraints, nullptr, &edbFacts, &trueAtoms,
                          nullptr, nullptr, CHECK_MODEL_CHECKING_ON | CHECK_USE_GUS, nullptr, nullptr, false,
                          &initial, false, false, false, false, 0, 0, nullptr, nullptr);
-        g.gusIncremental = incremental;
+        g.settings.gusIncremental = incremental;
         INTERPRETATION I;
         bool ok = g.startRun(I);
         I.recording = true;
@@ -159,7 +159,7 @@ uint64_t unfoundedWork(int n, bool incremental) {
         }
         const bool ringFalse =
             I.values[atomIndex("p1")] == TV_FALSE && I.values[atomIndex("p" + std::to_string(n))] == TV_FALSE;
-        std::printf("%d %llu\n", int(ok && ringFalse), (unsigned long long)g.gusAtomsVisited);
+        std::printf("%d %llu\n", int(ok && ringFalse), (unsigned long long)g.work.gusAtomsVisited);
         std::fflush(stdout);
     });
     EXPECT_EQ(run.status, 0) << run.err;
@@ -196,7 +196,7 @@ uint64_t aggregateForcingWork(int n, const std::string& aggregate, const std::st
             const int32_t v = I.values[atomIndex("s(" + std::to_string(i) + ")")];
             forced += made.empty() ? v >= TV_MUSTBETRUE : v == TV_FALSE;
         }
-        std::printf("%d %llu\n", ok ? forced : -1, (unsigned long long)g.aggregateElementsScanned);
+        std::printf("%d %llu\n", ok ? forced : -1, (unsigned long long)g.work.aggregateElementsScanned);
         std::fflush(stdout);
     });
     EXPECT_EQ(run.status, 0) << run.err;

@@ -250,8 +250,8 @@ OUTCOME search(const SETTING& s, bool reuse, uint32_t checkFlags, int verify = 0
     MODELGENERATOR g(&groundRules, &groundConstraints, &groundWeakConstraints, nullptr, &edbFacts, &trueAtoms,
                      nullptr, &bound, checkFlags, collect, nullptr, aggregatesPresent, &initial, weak, weak, weak, false,
                      slots, uint32_t(aggregateCount), &criteria, &combine);
-    g.reuseLookaheads = reuse;
-    g.verifyReuse = verify;
+    g.settings.reuseLookaheads = reuse;
+    g.settings.verifyReuse = verify;
     g.computeAnswerSets();
     found = nullptr;
     if (g.bestModel)
@@ -259,8 +259,8 @@ OUTCOME search(const SETTING& s, bool reuse, uint32_t checkFlags, int verify = 0
     out.counters.insert(out.counters.end(), {g.lookaheadsPerformed, g.inconsistentLookaheads, g.pruningLookaheads,   g.choicePoints,
                     g.internalChoicePoints, g.inconsistentChoices,  g.answerSetCandidates, g.maxLevel,
                     g.totalModelChecks});
-    out.lookaheadsRun = g.lookaheadsRun;
-    out.atomsVisited = g.possiblyTrueAtomsVisited;
+    out.lookaheadsRun = g.work.lookaheadsRun;
+    out.atomsVisited = g.work.possiblyTrueAtomsVisited;
     return out;
 }
 

@@ -260,8 +260,8 @@ std::string searchTrace(bool incremental, bool heuristics) {
                      nullptr, nullptr, CHECK_MODEL_CHECKING_ON | CHECK_USE_GUS, collect, nullptr, aggregatesPresent,
                      &initial, false, false, false, false, slots, static_cast<uint32_t>(aggregateCount), nullptr,
                      nullptr);
-    g.gusIncremental = incremental;
-    g.gusCrossCheck = incremental;
+    g.settings.gusIncremental = incremental;
+    g.settings.gusCrossCheck = incremental;
     g.computeAnswerSets();
     std::ostringstream trace;
     for (const std::string& m : answers.models) trace << "{" << m << "}\n";

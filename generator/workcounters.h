@@ -1,0 +1,30 @@
+// generator/workcounters.h: counts of the search's work that the statistics
+// do not report; tests read them to see that a shortcut saves what it
+// should and that the search did what it did before.
+#pragma once
+#include <cstdint>
+
+namespace veltra {
+
+struct WORKCOUNTERS {
+    // Rules examined by the choice without heuristics.
+    uint64_t choiceRulesScanned = 0;
+    // Lookahead propagations actually run (lookaheadsPerformed also counts
+    // the reused ones).
+    uint64_t lookaheadsRun = 0;
+    uint64_t watchesKept = 0;  // watches added for kept lookahead records
+    // Set elements passed by the scans forcing an aggregate atom's elements
+    // (#count, #sum and #times; #max and #min making a range false).
+    uint64_t aggregateElementsScanned = 0;
+    // Atoms visited by the counting and lookahead passes of the
+    // possibly-true computations (with kept units: the units redone).
+    uint64_t possiblyTrueAtomsVisited = 0;
+    uint64_t levelsSkipped = 0;  // levels left without trying their remaining choices
+    uint64_t conflictWalks = 0;  // failures whose levels were collected
+    uint64_t nogoodsLearned = 0, nogoodPrunes = 0;
+    uint64_t gusAtomsVisited = 0;  // atoms the unfounded-set steps visited
+    // A digest of the level sets of the failed lookaheads.
+    uint64_t lookaheadFailureDigest = 0;
+};
+
+}  // namespace veltra
