@@ -1,7 +1,8 @@
 # bench/generators.sh: the workload generators of the benchmark scripts, sourced
-# by families.sh, grounding.sh and search.sh. Each writes one program in Veltra's
-# syntax on standard output; optional arguments default to the sizes and seeds
-# of families.sh.
+# by families.sh, grounding.sh, search.sh and diagnosis.sh. Each writes one
+# program in Veltra's syntax on standard output, or the files of a frontend
+# into a directory; optional arguments default to the sizes and seeds of
+# families.sh.
 
 # Reachability along a chain of n edges: n semi-naive rounds of one new atom.
 gen_chain_reach() {
@@ -217,5 +218,37 @@ gen_stratified() {
         print "remote(C) :- good(C), not hasRegion(C)."
         print "hasRegion(C) :- region(C,R)."
         print "big(C,Q) :- order(C,P,Q), Q > 900, not blacklisted(C)."
+    }'
+}
+
+# gen_adder BITS FLIP SEED DIR: DIR/adder.dl (the circuit as gate facts and one
+# rule per working gate), DIR/adder.hyp (ab of every gate) and DIR/adder.obs
+# (random inputs, the outputs of a working adder with sum bits 0 and FLIP
+# inverted).
+gen_adder() {
+    awk -v bits="$1" -v flip="$2" -v seed="$3" -v dir="$4" 'BEGIN {
+        srand(seed)
+        th = dir "/adder.dl"; hy = dir "/adder.hyp"; ob = dir "/adder.obs"
+        print "fn(xor,0,0,0). fn(xor,0,1,1). fn(xor,1,0,1). fn(xor,1,1,0)." > th
+        print "fn(and,0,0,0). fn(and,0,1,0). fn(and,1,0,0). fn(and,1,1,1)." > th
+        print "fn(or,0,0,0). fn(or,0,1,1). fn(or,1,0,1). fn(or,1,1,1)." > th
+        print "val(O,V) :- gate(G,T,A,B,O), val(A,X), val(B,Y), fn(T,X,Y,V), not ab(G)." > th
+        print ":- val(W,0), val(W,1)." > th
+        c = 0
+        print "val(c0,0)." > ob
+        for (i = 0; i < bits; i++) {
+            a = int(rand() * 2); b = int(rand() * 2)
+            printf "val(a%d,%d).\nval(b%d,%d).\n", i, a, i, b > ob
+            printf "gate(x1_%d,xor,a%d,b%d,x%d).\n", i, i, i, i > th
+            printf "gate(x2_%d,xor,x%d,c%d,s%d).\n", i, i, i, i > th
+            printf "gate(a1_%d,and,a%d,b%d,n%d).\n", i, i, i, i > th
+            printf "gate(a2_%d,and,x%d,c%d,m%d).\n", i, i, i, i > th
+            printf "gate(o1_%d,or,n%d,m%d,c%d).\n", i, i, i, i + 1 > th
+            printf "ab(x1_%d).\nab(x2_%d).\nab(a1_%d).\nab(a2_%d).\nab(o1_%d).\n", i, i, i, i, i > hy
+            s = (a + b + c) % 2; c = int((a + b + c) / 2)
+            if (i == 0 || i == flip) s = 1 - s
+            printf "val(s%d,%d).\n", i, s > ob
+        }
+        printf "val(c%d,%d).\n", bits, c > ob
     }'
 }
