@@ -19,6 +19,7 @@ VELTRA=${1:-build/veltra}
 SCALE=${2:-1}
 LIMIT=${LIMIT:-60}
 VELTRA_OPTIONS=${VELTRA_OPTIONS:-}
+
 . "$(dirname "$0")/timing.sh"
 . "$(dirname "$0")/generators.sh"
 
