@@ -23,78 +23,17 @@ LIMIT=${LIMIT:-120}
 SCALE=${SCALE:-1}
 VELTRA_OPTIONS=${VELTRA_OPTIONS:-}
 EXTRA=
-if [ ! -x "$VELTRA" ]; then
-    echo "no executable $VELTRA (build with: cmake -S . -B /tmp/relb -DCMAKE_BUILD_TYPE=Release &&" \
-         "cmake --build /tmp/relb -j8 --target veltra)" >&2
-    exit 1
-fi
-CLINGO=${CLINGO:-clingo}
-if ! command -v "$CLINGO" >/dev/null 2>&1; then
-    CLINGO=
-    echo "clingo not installed: Veltra figures only" >&2
-fi
-if [ ! -x /usr/bin/time ]; then
-    echo "/usr/bin/time (Debian package time) is needed for the peak memory" >&2
-    exit 1
-fi
 
+. "$(dirname "$0")/timing.sh"
 . "$(dirname "$0")/generators.sh"
 
-DIR=$(mktemp -d "${TMPDIR:-/tmp}/veltra-families.XXXXXX") || exit 1
-if [ "${KEEP:-0}" != 1 ]; then
-    trap 'rm -rf "$DIR"' EXIT INT TERM
-else
-    echo "inputs kept in $DIR" >&2
-fi
+need_veltra "$VELTRA"
+find_clingo
+need_time
+scratch_dir families
 
 # size N: N times SCALE, rounded, at least 1.
 size() { awk -v n="$1" -v s="$SCALE" 'BEGIN { v = int(n * s + 0.5); print (v < 1 ? 1 : v) }'; }
-
-# ---------------------------------------------------------------------------
-# Workloads (awk with fixed seeds, so that any POSIX system generates the same
-# inputs), written in Veltra's syntax.
-
-# ---------------------------------------------------------------------------
-# Measuring.
-
-# Runs "$@" under the time limit, stdout to $DIR/out; prints "seconds kilobytes
-# status" (wall time in milliseconds; the peak memory is the largest resident
-# set of the process tree). A run under a second is repeated until five have
-# run, and the median time of the five is printed (their largest peak): one
-# run that short is mostly the noise of a busy machine.
-measure() {
-    times= peak=0 runs=0
-    while :; do
-        start=$(date +%s%N)
-        /usr/bin/time -f "%M" -o "$DIR/time" timeout "$LIMIT" "$@" >"$DIR/out" 2>"$DIR/err"
-        status=$?
-        end=$(date +%s%N)
-        runs=$((runs + 1))
-        times="$times $(((end - start) / 1000000))"
-        kb=$(tail -n 1 "$DIR/time")
-        case $kb in *[!0-9]* | '') ;; *) [ "$kb" -gt "$peak" ] && peak=$kb ;; esac
-        case $status in 124 | 137) break ;; esac
-        [ $(((end - start) / 1000000)) -ge 1000 ] || [ "$runs" -ge 5 ] && break
-    done
-    median=$(printf '%s\n' $times | sort -n | awk '{ t[NR] = $1 } END { printf "%.3f", t[int((NR + 1) / 2)] / 1000 }')
-    printf '%s %s %s\n' "$median" "$peak" "$status"
-}
-
-# The kilobytes as megabytes with one decimal.
-mb() { awk -v k="$1" 'BEGIN { if (k ~ /^[0-9]+$/) printf "%.1f", k / 1024; else printf "-" }'; }
-
-ratio() {
-    awk -v v="$1" -v c="$2" 'BEGIN {
-        if (v ~ /^[0-9.]+$/ && c ~ /^[0-9.]+$/) printf "%.2f", v / (c > 0.001 ? c : 0.001); else printf "-" }'
-}
-
-selected() {
-    [ -z "$ONLY" ] && return 0
-    for word in $ONLY; do
-        case $1 in "$word"*) return 0 ;; esac
-    done
-    return 1
-}
 
 # The cost of Veltra's optimum in the file $1 ("Cost ([Weight:Level]):
 # <[W:L],...>") as clingo prints it: the weights from the highest level down,
@@ -144,7 +83,7 @@ run() {
     esac
     # shellcheck disable=SC2086
     set -- $(measure "$VELTRA" $veltra_args $VELTRA_OPTIONS $EXTRA "$DIR/in.dl")
-    v_time=$1 v_mem=$2
+    v_time=$1 v_mem=$3
     case $mode in
         brave:*) v_found=$(grep -q 'is bravely true' "$DIR/out" && echo true || echo false) ;;
         ground) v_found=- ;;
@@ -153,23 +92,23 @@ run() {
             v_cost=$(veltra_cost "$DIR/out") ;;
         *) v_found=$(grep -c '^{' "$DIR/out") ;;
     esac
-    case $3 in
+    case $4 in
         0) ;;
         124 | 137) v_time=">$LIMIT" v_mem=- v_found=- ;;
-        *) echo "$family: veltra ended with status $3:" >&2; head -n 5 "$DIR/err" >&2
-           v_time="!$3" v_found=- ;;
+        *) echo "$family: veltra ended with status $4:" >&2; head -n 5 "$DIR/err" >&2
+           v_time="!$4" v_found=- ;;
     esac
     c_time=- c_mem=- c_found=-
     if [ -n "$CLINGO" ] && [ "$mode" != veltra-only ]; then
         # shellcheck disable=SC2086
         set -- $(measure "$CLINGO" $clingo_args "$DIR/in.lp")
-        c_time=$1 c_mem=$2
+        c_time=$1 c_mem=$3
         # clingo's exit status: 10 satisfiable, 20 unsatisfiable, +20
         # search space exhausted; 0 after grounding only.
-        case $3 in
+        case $4 in
             0 | 10 | 20 | 30) ;;
             124 | 137) c_time=">$LIMIT" c_mem=- ;;
-            *) echo "$family: clingo ended with status $3:" >&2; head -n 5 "$DIR/err" >&2; c_time="!$3" ;;
+            *) echo "$family: clingo ended with status $4:" >&2; head -n 5 "$DIR/err" >&2; c_time="!$4" ;;
         esac
         case $mode in
             brave:*) c_found=$(grep -q '^SATISFIABLE' "$DIR/out" && echo true || echo false) ;;

@@ -1,7 +1,8 @@
 # bench/generators.sh: the workload generators of the benchmark scripts, sourced
-# by families.sh, grounding.sh and search.sh. Each writes one program in Veltra's
-# syntax on standard output; optional arguments default to the sizes and seeds
-# of families.sh.
+# by families.sh, grounding.sh, search.sh, diagnosis.sh and hard.sh. Each writes
+# one program in Veltra's syntax on standard output, or the files of a frontend
+# into a directory; optional arguments default to the sizes and seeds of
+# families.sh.
 
 # Reachability along a chain of n edges: n semi-naive rounds of one new atom.
 gen_chain_reach() {
@@ -129,16 +130,17 @@ gen_strategic() {
 }
 
 # 2QBF "exists X forall Y: D", D a random DNF of m terms, each with one
-# literal of X and three of Y, by saturation: an answer set exists exactly when
-# the formula holds (the minimality check refutes every other candidate).
+# literal of X and len - 1 of Y (len 4 by default), by saturation: an answer
+# set exists exactly when the formula holds (the minimality check refutes
+# every other candidate).
 gen_qbf() {
-    awk -v nx="$1" -v ny="$2" -v m="$3" -v seed="$4" 'BEGIN {
+    awk -v nx="$1" -v ny="$2" -v m="$3" -v seed="$4" -v len="${5:-4}" 'BEGIN {
         srand(seed)
         for (i = 1; i <= nx; i++) printf "x(%d) v nx(%d).\n", i, i
         for (j = 1; j <= ny; j++) printf "y(%d) v ny(%d).\ny(%d) :- w.\nny(%d) :- w.\n", j, j, j, j
         for (k = 0; k < m; k++) {
             line = "w :- "
-            for (l = 0; l < 4; l++) {
+            for (l = 0; l < len; l++) {
                 if (l < 1) { v = 1 + int(rand() * nx); a = "x" } else { v = 1 + int(rand() * ny); a = "y" }
                 if (rand() < 0.5) a = "n" a
                 line = line (l ? ", " : "") a "(" v ")"
@@ -218,4 +220,170 @@ gen_stratified() {
         print "hasRegion(C) :- region(C,R)."
         print "big(C,Q) :- order(C,P,Q), Q > 900, not blacklisted(C)."
     }'
+}
+
+# Sudoku of k*k x k*k cells: a valid filled grid (a pattern shuffled by
+# permutations of digits, of rows within bands, of bands, of columns within
+# stacks, of stacks) with h cells emptied; each empty cell takes one digit.
+gen_sudoku() {
+    awk -v k="$1" -v h="$2" -v seed="${3:-1}" '
+    function shuffle(a, n,   i, j, t) { for (i = n; i > 1; i--) { j = 1 + int(rand() * i); t = a[i]; a[i] = a[j]; a[j] = t } }
+    BEGIN {
+        srand(seed); n = k * k
+        for (i = 1; i <= n; i++) digit[i] = i
+        shuffle(digit, n)
+        for (b = 1; b <= k; b++) { band[b] = b; stack[b] = b }
+        shuffle(band, k); shuffle(stack, k)
+        for (b = 1; b <= k; b++) {
+            for (i = 1; i <= k; i++) { rb[i] = i; cb[i] = i }
+            shuffle(rb, k); shuffle(cb, k)
+            for (i = 1; i <= k; i++) { row[(b - 1) * k + i] = (band[b] - 1) * k + rb[i] - 1; col[(b - 1) * k + i] = (stack[b] - 1) * k + cb[i] - 1 }
+        }
+        for (i = 1; i <= n * n; i++) cell[i] = i
+        shuffle(cell, n * n)
+        for (i = 1; i <= h; i++) empty[cell[i]] = 1
+        for (r = 1; r <= n; r++) for (c = 1; c <= n; c++) {
+            printf "box(%d,%d,%d).\n", r, c, int((r - 1) / k) * k + int((c - 1) / k) + 1
+            if ((r - 1) * n + c in empty) { printf "hole(%d,%d).\n", r, c; continue }
+            pr = row[r]; pc = col[c]
+            printf "val(%d,%d,%d).\n", r, c, digit[(k * (pr % k) + int(pr / k) + pc) % n + 1]
+        }
+        printf "val(R,C,1)"
+        for (d = 2; d <= n; d++) printf " v val(R,C,%d)", d
+        print " :- hole(R,C)."
+        print ":- val(R,C1,D), val(R,C2,D), C1 < C2."
+        print ":- val(R1,C,D), val(R2,C,D), R1 < R2."
+        print ":- val(R1,C1,D), val(R2,C2,D), box(R1,C1,B), box(R2,C2,B), R1 < R2, C1 != C2."
+    }'
+}
+
+# Timetabling: n courses, each in one of n/100 rooms and taught by one of n/4
+# teachers, are given one of 10 slots; a room holds at most 10 courses in a
+# slot (a #count per room and slot over the room's hundred courses), a
+# teacher one, and two courses of a curriculum (2n random pairs) differ.
+gen_timetabling() {
+    awk -v n="$1" -v seed="${2:-17}" 'BEGIN {
+        srand(seed); rooms = int(n / 100); if (rooms < 1) rooms = 1
+        for (s = 1; s <= 10; s++) printf "slot(%d).\n", s
+        for (r = 1; r <= rooms; r++) printf "room(%d).\n", r
+        for (c = 1; c <= n; c++) printf "course(%d).\nin(%d,%d).\nteaches(%d,%d).\n", c, c, (c - 1) % rooms + 1, int((c - 1) / 4) + 1, c
+        for (k = 0; k < 2 * n; k++) {
+            a = 1 + int(rand() * n); b = 1 + int(rand() * n)
+            if (a < b && !((a, b) in seen)) { seen[a, b] = 1; printf "conflict(%d,%d).\n", a, b }
+        }
+        printf "at(C,1)"
+        for (s = 2; s <= 10; s++) printf " v at(C,%d)", s
+        print " :- course(C)."
+        print ":- room(R), slot(S), #count{C : at(C,S), in(C,R)} > 10."
+        print ":- teaches(T,C1), teaches(T,C2), C1 < C2, at(C1,S), at(C2,S)."
+        print ":- conflict(C1,C2), at(C1,S), at(C2,S)."
+    }'
+}
+
+# 4-colouring of a side x side king graph (each cell joined to its eight
+# neighbours), whose colourings are few: every 2 x 2 square takes all four.
+gen_grid_colouring() {
+    awk -v k="$1" 'BEGIN {
+        for (r = 1; r <= k; r++) for (c = 1; c <= k; c++) {
+            x = (r - 1) * k + c
+            printf "node(%d).\n", x
+            if (c < k) printf "edge(%d,%d).\n", x, x + 1
+            if (r < k) printf "edge(%d,%d).\n", x, x + k
+            if (r < k && c < k) printf "edge(%d,%d).\n", x, x + k + 1
+            if (r < k && c > 1) printf "edge(%d,%d).\n", x, x + k - 1
+        }
+        print "col(X,1) v col(X,2) v col(X,3) v col(X,4) :- node(X)."
+        print ":- edge(X,Y), col(X,C), col(Y,C)."
+    }'
+}
+
+# n independent even loops a_i :- not b_i. b_i :- not a_i.
+gen_even_loops() {
+    awk -v n="$1" 'BEGIN { for (i = 1; i <= n; i++) printf "a%d :- not b%d.\nb%d :- not a%d.\n", i, i, i, i }'
+}
+
+# gen_adder BITS FLIP SEED DIR: DIR/adder.dl (the circuit as gate facts and one
+# rule per working gate), DIR/adder.hyp (ab of every gate) and DIR/adder.obs
+# (random inputs, the outputs of a working adder with sum bits 0 and FLIP
+# inverted).
+gen_adder() {
+    awk -v bits="$1" -v flip="$2" -v seed="$3" -v dir="$4" 'BEGIN {
+        srand(seed)
+        th = dir "/adder.dl"; hy = dir "/adder.hyp"; ob = dir "/adder.obs"
+        print "fn(xor,0,0,0). fn(xor,0,1,1). fn(xor,1,0,1). fn(xor,1,1,0)." > th
+        print "fn(and,0,0,0). fn(and,0,1,0). fn(and,1,0,0). fn(and,1,1,1)." > th
+        print "fn(or,0,0,0). fn(or,0,1,1). fn(or,1,0,1). fn(or,1,1,1)." > th
+        print "val(O,V) :- gate(G,T,A,B,O), val(A,X), val(B,Y), fn(T,X,Y,V), not ab(G)." > th
+        print ":- val(W,0), val(W,1)." > th
+        c = 0
+        print "val(c0,0)." > ob
+        for (i = 0; i < bits; i++) {
+            a = int(rand() * 2); b = int(rand() * 2)
+            printf "val(a%d,%d).\nval(b%d,%d).\n", i, a, i, b > ob
+            printf "gate(x1_%d,xor,a%d,b%d,x%d).\n", i, i, i, i > th
+            printf "gate(x2_%d,xor,x%d,c%d,s%d).\n", i, i, i, i > th
+            printf "gate(a1_%d,and,a%d,b%d,n%d).\n", i, i, i, i > th
+            printf "gate(a2_%d,and,x%d,c%d,m%d).\n", i, i, i, i > th
+            printf "gate(o1_%d,or,n%d,m%d,c%d).\n", i, i, i, i + 1 > th
+            printf "ab(x1_%d).\nab(x2_%d).\nab(a1_%d).\nab(a2_%d).\nab(o1_%d).\n", i, i, i, i, i > hy
+            s = (a + b + c) % 2; c = int((a + b + c) / 2)
+            if (i == 0 || i == flip) s = 1 - s
+            printf "val(s%d,%d).\n", i, s > ob
+        }
+        printf "val(c%d,%d).\n", bits, c > ob
+    }'
+}
+
+# The blocks world of examples/planning (action language K, one move per
+# step) with n blocks: DIR/blocks.dl (the blocks) and DIR/blocks.plan, whose
+# initial state and goal are random towers (each block in random order on
+# the table or on top of a tower built so far); the plan length is given by
+# -planlength.
+gen_blocks() {
+    awk -v n="$1" -v seed="$2" -v dir="$3" '
+    function towers(   i, j, t, b, top, ntop, s) {
+        for (i = 1; i <= n; i++) perm[i] = i
+        for (i = n; i > 1; i--) { j = 1 + int(rand() * i); t = perm[i]; perm[i] = perm[j]; perm[j] = t }
+        ntop = 0; s = ""
+        for (i = 1; i <= n; i++) {
+            b = perm[i]
+            if (ntop == 0 || rand() < 0.3) { s = s sprintf(" on(b%d, table).", b); ntop++; top[ntop] = b }
+            else { j = 1 + int(rand() * ntop); s = s sprintf(" on(b%d, b%d).", b, top[j]); top[j] = b }
+        }
+        return s
+    }
+    BEGIN {
+        srand(seed)
+        bg = dir "/blocks.dl"; pl = dir "/blocks.plan"
+        for (i = 1; i <= n; i++) printf "block(b%d).\n", i > bg
+        print "location(table).\nlocation(B) :- block(B)." > bg
+        print "fluents: on(B, L) requires block(B), location(L).\n         occupied(B) requires block(B)." > pl
+        print "actions: move(B, L) requires block(B), location(L)." > pl
+        print "always:\n  executable move(B, L) if B != L." > pl
+        print "  nonexecutable move(B, L) if occupied(B).\n  nonexecutable move(B, L) if occupied(L)." > pl
+        print "  caused on(B, L) after move(B, L).\n  caused -on(B, L) after move(B, L1), on(B, L), L != L1." > pl
+        print "  inertial on(B, L).\n  caused occupied(B) if on(B1, B).\n  noConcurrency." > pl
+        print "initially:" towers() > pl
+        g = towers(); gsub(/\. /, ", ", g); sub(/^ /, "", g); sub(/\.$/, "", g)
+        print "goal: " g " ? (1)" > pl
+    }'
+}
+
+# The one-switch domain: DIR/switch.plan, one action toggling one fluent,
+# which is off at first and on at the end of the plan (its length given by
+# -planlength): every plan toggles an odd number of times.
+gen_switch() {
+    cat >"$1/switch.plan" <<'END'
+fluents: on.
+actions: toggle.
+always:
+  executable toggle.
+  caused on after toggle, -on.
+  caused -on after toggle, on.
+  inertial on.
+  inertial -on.
+  noConcurrency.
+initially: -on.
+goal: on ? (1)
+END
 }

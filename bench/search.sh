@@ -3,7 +3,8 @@
 # each workload in a scratch directory twice (Veltra writes a disjunction
 # "a v b", clingo "a ; b"), solves it for the first answer set and, where the
 # number stays small, for all of them, and prints the wall times, the ratio
-# Veltra / clingo and the number of answer sets each found. Every run has a
+# Veltra / clingo and the number of answer sets each found (the times are
+# medians of five runs for runs under a second). Every run has a
 # time limit; a run that reaches it prints ">LIMIT".
 #
 # usage: bench/search.sh [VELTRA] [SCALE]
@@ -18,41 +19,13 @@ VELTRA=${1:-build/veltra}
 SCALE=${2:-1}
 LIMIT=${LIMIT:-60}
 VELTRA_OPTIONS=${VELTRA_OPTIONS:-}
-if [ ! -x "$VELTRA" ]; then
-    echo "no executable $VELTRA (build with: cmake -S . -B /tmp/relb -DCMAKE_BUILD_TYPE=Release &&" \
-         "cmake --build /tmp/relb -j8 --target veltra)" >&2
-    exit 1
-fi
-CLINGO=${CLINGO:-clingo}
-if ! command -v "$CLINGO" >/dev/null 2>&1; then
-    CLINGO=
-    echo "clingo not installed: Veltra figures only" >&2
-fi
 
+. "$(dirname "$0")/timing.sh"
 . "$(dirname "$0")/generators.sh"
 
-DIR=$(mktemp -d "${TMPDIR:-/tmp}/veltra-search.XXXXXX") || exit 1
-if [ "${KEEP:-0}" != 1 ]; then
-    trap 'rm -rf "$DIR"' EXIT INT TERM
-else
-    echo "inputs kept in $DIR" >&2
-fi
-
-# ---------------------------------------------------------------------------
-# Workloads (awk with fixed seeds, so that any POSIX system generates the same
-# inputs). Each writes Veltra's syntax; clingo's copy replaces " v " by " ; ".
-
-# ---------------------------------------------------------------------------
-# Measuring.
-
-# Runs "$@" under the time limit with stdout to $DIR/out; prints "seconds status".
-measure() {
-    start=$(date +%s.%N)
-    timeout "$LIMIT" "$@" >"$DIR/out" 2>"$DIR/err"
-    status=$?
-    end=$(date +%s.%N)
-    awk -v s="$start" -v e="$end" -v st="$status" 'BEGIN { printf "%.2f %d\n", e - s, st }'
-}
+need_veltra "$VELTRA"
+find_clingo
+scratch_dir search
 
 printf '%-22s %-4s %9s %9s %8s %9s %9s\n' workload n veltra_s clingo_s time_x v_models c_models
 # run NAME MODELS GENERATOR ARGS...: MODELS is 1 (first answer set) or 0 (all).
@@ -65,10 +38,10 @@ run() {
     set -- $(measure "$VELTRA" -silent $VELTRA_OPTIONS "-n=$models" "$DIR/$name.dl")
     v_time=$1
     v_count=$(grep -c '^{' "$DIR/out")
-    case $2 in
+    case $4 in
         0) ;;
-        124) v_time=">$LIMIT" v_count=- ;;
-        *) echo "$name: veltra ended with status $2:" >&2; head -n 5 "$DIR/err" >&2; v_time="!$2" v_count=- ;;
+        124 | 137) v_time=">$LIMIT" v_count=- ;;
+        *) echo "$name: veltra ended with status $4:" >&2; head -n 5 "$DIR/err" >&2; v_time="!$4" v_count=- ;;
     esac
     c_time=- c_count=- ratio=-
     if [ -n "$CLINGO" ]; then
@@ -78,10 +51,10 @@ run() {
         c_count=$(awk '/^Models/ { sub(/\+$/, "", $3); print $3 }' "$DIR/out")
         # clingo's exit status says SATISFIABLE (10), UNSATISFIABLE (20) or
         # exhausted (+20).
-        case $2 in
+        case $4 in
             10 | 20 | 30) ;;
-            124) c_time=">$LIMIT" c_count=- ;;
-            *) echo "$name: clingo ended with status $2:" >&2; head -n 5 "$DIR/err" >&2; c_time="!$2" ;;
+            124 | 137) c_time=">$LIMIT" c_count=- ;;
+            *) echo "$name: clingo ended with status $4:" >&2; head -n 5 "$DIR/err" >&2; c_time="!$4" ;;
         esac
         ratio=$(awk -v v="$v_time" -v c="$c_time" 'BEGIN {
             if (v ~ /^[0-9.]+$/ && c ~ /^[0-9.]+$/) printf (c > 0 ? "%.1f" : "-"), v / (c > 0 ? c : 1); else printf "-" }')

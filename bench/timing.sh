@@ -1,0 +1,100 @@
+# bench/timing.sh: what the benchmark scripts share besides their workloads,
+# sourced by each: the checks of the binaries, the scratch directory, the
+# timing loop and the formats of its figures.
+
+# need_veltra VELTRA: ends the script unless VELTRA is an executable.
+need_veltra() {
+    [ -x "$1" ] && return 0
+    echo "no executable $1 (build with: cmake -S . -B /tmp/relb -DCMAKE_BUILD_TYPE=Release &&" \
+         "cmake --build /tmp/relb -j8 --target veltra)" >&2
+    exit 1
+}
+
+# find_clingo: CLINGO (clingo by default), emptied with a note when it is not
+# installed.
+find_clingo() {
+    CLINGO=${CLINGO:-clingo}
+    command -v "$CLINGO" >/dev/null 2>&1 && return 0
+    CLINGO=
+    echo "clingo not installed: Veltra figures only" >&2
+}
+
+# need_time: ends the script unless /usr/bin/time (Debian package time), which
+# measures the peak memory, is installed.
+need_time() {
+    [ -x /usr/bin/time ] && return 0
+    echo "/usr/bin/time (Debian package time) is needed for the peak memory" >&2
+    exit 1
+}
+
+# scratch_dir NAME: DIR, a new directory for the inputs and outputs, removed
+# at exit unless KEEP=1.
+scratch_dir() {
+    DIR=$(mktemp -d "${TMPDIR:-/tmp}/veltra-$1.XXXXXX") || exit 1
+    if [ "${KEEP:-0}" != 1 ]; then
+        trap 'rm -rf "$DIR"' EXIT INT TERM
+    else
+        echo "inputs kept in $DIR" >&2
+    fi
+}
+
+# measure COMMAND...: runs COMMAND under the time limit (LIMIT seconds), its
+# output to $OUT ($DIR/out by default) and its errors to $DIR/err; prints
+# "seconds cpu kilobytes status": the median wall time of the runs (to the
+# millisecond), their median processor time (user and system), the largest
+# peak memory (the largest resident set of the process tree, "-" without
+# /usr/bin/time) and the status of the last run. A run shorter than
+# REPEAT_BELOW milliseconds (1000 by default) is repeated until RUNS (5 by
+# default) have run: one run that short is mostly the noise of a busy
+# machine. A run that reaches the limit ends the repetitions.
+measure() {
+    times= cpus= peak=- runs=0
+    while :; do
+        start=$(date +%s%N)
+        if [ -x /usr/bin/time ]; then
+            /usr/bin/time -f "%M %U %S" -o "$DIR/time" timeout "$LIMIT" "$@" >"${OUT:-$DIR/out}" 2>"$DIR/err"
+            status=$?
+        else
+            timeout "$LIMIT" "$@" >"${OUT:-$DIR/out}" 2>"$DIR/err"
+            status=$?
+            echo - >"$DIR/time"
+        fi
+        end=$(date +%s%N)
+        runs=$((runs + 1))
+        ms=$(((end - start) / 1000000))
+        times="$times $ms"
+        kb=$(tail -n 1 "$DIR/time" | awk '{ print $1 }')
+        case $kb in *[!0-9]* | '') ;; *) [ "$peak" = - ] || [ "$kb" -gt "$peak" ] && peak=$kb ;; esac
+        cpus="$cpus $(tail -n 1 "$DIR/time" | awk '{ if (NF == 3) printf "%.2f", $2 + $3; else printf "-" }')"
+        case $status in 124 | 137) break ;; esac
+        [ "$ms" -ge "${REPEAT_BELOW:-1000}" ] || [ "$runs" -ge "${RUNS:-5}" ] && break
+    done
+    printf '%s %s %s %s\n' "$(median "$times" 1000 %.3f)" "$(median "$cpus" 1 %.2f)" "$peak" "$status"
+}
+
+# median "VALUES" DIVISOR FORMAT: the median of the values (the lower one of
+# an even count) divided by DIVISOR, or "-" when one is not a number.
+median() {
+    printf '%s\n' $1 | sort -n | awk -v d="$2" -v f="$3" '
+        { t[NR] = $1; if ($1 !~ /^[0-9.]+$/) bad = 1 }
+        END { if (bad || NR == 0) printf "-"; else printf f, t[int((NR + 1) / 2)] / d }'
+}
+
+# The kilobytes as megabytes with one decimal.
+mb() { awk -v k="$1" 'BEGIN { if (k ~ /^[0-9]+$/) printf "%.1f", k / 1024; else printf "-" }'; }
+
+# ratio V C: V / C with two decimals, "-" unless both are numbers.
+ratio() {
+    awk -v v="$1" -v c="$2" 'BEGIN {
+        if (v ~ /^[0-9.]+$/ && c ~ /^[0-9.]+$/) printf "%.2f", v / (c > 0.001 ? c : 0.001); else printf "-" }'
+}
+
+# selected NAME: whether NAME starts with one of the words of ONLY (every
+# name when ONLY is empty).
+selected() {
+    [ -z "${ONLY:-}" ] && return 0
+    for word in $ONLY; do
+        case $1 in "$word"*) return 0 ;; esac
+    done
+    return 1
+}
