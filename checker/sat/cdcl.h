@@ -33,6 +33,7 @@ struct CDCLSTATISTICS {
     uint64_t learntClauses = 0;    // learnt clauses made, units included
     uint64_t deletedClauses = 0;   // learnt clauses dropped by reductions
     uint64_t reductions = 0;       // reductions of the learnt clauses
+    uint64_t collections = 0;      // compactions of the clause arena
     uint64_t modelChecks = 0;      // calls of acceptModel
     uint64_t reusedLevels = 0;     // assumption levels kept from the last solve
     uint64_t reusedModels = 0;     // solves answered by the assignment the last one left
@@ -255,6 +256,8 @@ private:
 
     // cdclanalyze.cpp: conflict analysis, minimisation, failed assumptions.
     int32_t analyze(CDCLREF conflict, uint32_t& lbd);
+    void resolveConflict(CDCLREF conflict);
+    void touchLearnt(CDCLREF c);
     void minimize();
     bool redundant(SATLITERAL literal, uint32_t levelsAbstract);
     uint32_t countLevels(const SATLITERAL* literals, uint32_t count);

@@ -56,13 +56,23 @@ uint32_t CDCLSOLVER::countLevels(const SATLITERAL* literals, uint32_t count) {
     return distinct;
 }
 
+// A learnt clause met as a reason gains activity, and a lower LBD when its
+// literals now span fewer levels; one of LBD above 2 is marked used, which
+// keeps it through the next reduction while its LBD is small.
+void CDCLSOLVER::touchLearnt(CDCLREF c) {
+    bumpClause(c);
+    const uint32_t old = lbdOf(c);
+    if (old <= 2) return;
+    const uint32_t now = countLevels(literalsOf(c), clauseSize(c));
+    if (now < old) setLbd(c, now);
+    arena[c + 1] |= usedFlag;
+}
+
 // Resolves the conflict with the reasons of its literals of the current
 // level, latest on the trail first, until one literal of that level is left
-// (the first UIP). learnt receives the clause, that literal's complement first
-// and a literal of the backjump level second; returns the backjump level.
-// Learnt reasons met on the way gain activity, and a lower LBD when their
-// literals now span fewer levels.
-int32_t CDCLSOLVER::analyze(CDCLREF conflict, uint32_t& lbd) {
+// (the first UIP). learnt receives the clause, that literal's complement
+// first; the variables of the other literals stay marked.
+void CDCLSOLVER::resolveConflict(CDCLREF conflict) {
     const int32_t current = decisionLevel();
     learnt.clear();
     learnt.push_back(-1);
@@ -72,27 +82,17 @@ int32_t CDCLSOLVER::analyze(CDCLREF conflict, uint32_t& lbd) {
     CDCLREF reason = conflict;
     for (;;) {
         assert(reason != noClause);
-        const uint32_t size = clauseSize(reason);
-        if (isLearnt(reason)) {
-            bumpClause(reason);
-            const uint32_t old = lbdOf(reason);
-            if (old > 2) {
-                const uint32_t now = countLevels(literalsOf(reason), size);
-                if (now < old) setLbd(reason, now);
-                arena[reason + 1] |= usedFlag;
-            }
-        }
+        if (isLearnt(reason)) touchLearnt(reason);
         const SATLITERAL* lits = literalsOf(reason);
-        for (uint32_t k = 0; k < size; ++k) {
-            const SATLITERAL q = lits[k];
-            const int32_t v = q >> 1;
+        for (uint32_t k = 0, size = clauseSize(reason); k < size; ++k) {
+            const int32_t v = lits[k] >> 1;
             if (marks[size_t(v)] != 0 || levels[size_t(v)] == 0 || (resolved >= 0 && v == (resolved >> 1))) continue;
             marks[size_t(v)] = markSource;
             bumpVariable(v);
             if (levels[size_t(v)] >= current) {
                 ++open;
             } else {
-                learnt.push_back(q);
+                learnt.push_back(lits[k]);
             }
         }
         do {
@@ -103,6 +103,12 @@ int32_t CDCLSOLVER::analyze(CDCLREF conflict, uint32_t& lbd) {
         reason = reasons[size_t(resolved >> 1)];
     }
     learnt[0] = resolved ^ 1;
+}
+
+// The first-UIP clause of the conflict, minimised, in learnt: the asserting
+// literal first, a literal of the backjump level second. Returns that level.
+int32_t CDCLSOLVER::analyze(CDCLREF conflict, uint32_t& lbd) {
+    resolveConflict(conflict);
     analysed.clear();
     for (size_t k = 1; k < learnt.size(); ++k) analysed.push_back(learnt[k] >> 1);
     minimize();

@@ -182,6 +182,7 @@ void CDCLSOLVER::dropWatchesOfDeleted() {
 // every reference: watches, learnt list and the reasons of assigned variables
 // (reasons are never deleted).
 void CDCLSOLVER::collectGarbage() {
+    ++stats.collections;
     std::vector<SATLITERAL> fresh;
     fresh.reserve(arena.size() - wasted);
     for (size_t at = 0; at < arena.size();) {

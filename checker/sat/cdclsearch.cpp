@@ -270,9 +270,10 @@ SATRESULT CDCLSOLVER::search(int64_t conflictBudget) {
             continue;
         }
         if (restartDue()) {
+            // Back to the assumptions, whose levels a restart would rebuild alike.
             recentCount = 0;
             recentSum = 0;
-            ++stats.restarts;
+            if (size_t(decisionLevel()) > assumptions.size()) ++stats.restarts;
             backtrack(std::min(decisionLevel(), int32_t(assumptions.size())));
         }
         if (stats.conflicts >= nextReduce) {

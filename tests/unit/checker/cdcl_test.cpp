@@ -51,8 +51,8 @@ int64_t countModels(int32_t n, const CNF& cnf, const CLAUSE& units) {
     return count;
 }
 
-CNF randomCnf(std::mt19937& random, int32_t n, int32_t clauses, int32_t longest) {
-    std::uniform_int_distribution<int32_t> variable(1, n), length(1, longest), sign(0, 1);
+CNF randomCnf(std::mt19937& random, int32_t n, int32_t clauses, int32_t longest, int32_t shortest = 1) {
+    std::uniform_int_distribution<int32_t> variable(1, n), length(shortest, longest), sign(0, 1);
     CNF cnf;
     for (int32_t c = 0; c < clauses; ++c) {
         CLAUSE clause;
@@ -117,64 +117,140 @@ TEST(CdclSolver, RandomClauseSetsAgreeWithBruteForce) {
 }
 
 // One solver through forty steps: assumptions grow, shrink or change at the
-// end, and clauses arrive between solves, each answer checked against brute
-// force and against a solver that starts every solve from the root.
-TEST(CdclSolver, IncrementalSolvesAgreeWithBruteForce) {
-    for (uint32_t seed = 1; seed <= 300; ++seed) {
-        SCOPED_TRACE(seed);
-        std::mt19937 random(seed);
-        const int32_t n = 6 + int32_t(seed % 9);
-        CNF cnf = randomCnf(random, n, 2 * n, 3);
-        CDCLSOLVER solver, fresh;
-        fresh.settings.reuseTrail = false;
-        addVariables(solver, n);
-        addVariables(fresh, n);
-        for (const CLAUSE& clause : cnf) {
+// end, and clauses (a unit now and then) and variables arrive between solves,
+// each answer checked against brute force and against a solver that starts
+// every solve from the root.
+void runIncrementalSolves(uint32_t seed, const CDCLSETTINGS& settings) {
+    std::mt19937 random(seed);
+    int32_t n = 5 + int32_t(seed % 8);
+    CNF cnf = randomCnf(random, n, 2 * n, 3, 2);
+    CDCLSOLVER solver, fresh;
+    solver.settings = settings;
+    fresh.settings = settings;
+    fresh.settings.reuseTrail = false;
+    addVariables(solver, n);
+    addVariables(fresh, n);
+    for (const CLAUSE& clause : cnf) {
+        solver.addClause(literalsOf(clause));
+        fresh.addClause(literalsOf(clause));
+    }
+    CLAUSE assumptions;
+    for (int32_t step = 0; step < 40; ++step) {
+        SCOPED_TRACE(step);
+        const uint32_t move = random() % 8;
+        if (move <= 1 || assumptions.empty()) {
+            CLAUSE more = randomAssumptions(random, n, 1 + int32_t(random() % 3));
+            assumptions.insert(assumptions.end(), more.begin(), more.end());
+        } else if (move == 2) {
+            assumptions.resize(assumptions.size() - std::min<size_t>(assumptions.size(), 1 + random() % 3));
+        } else if (move == 3) {
+            assumptions.back() = -assumptions.back();
+        } else if (move == 4 && n < 13) {
+            ++n;
+            addVariables(solver, n);
+            addVariables(fresh, n);
+        } else {
+            const CLAUSE clause = randomCnf(random, n, 1, 4, random() % 8 == 0 ? 1 : 2)[0];
+            cnf.push_back(clause);
             solver.addClause(literalsOf(clause));
             fresh.addClause(literalsOf(clause));
         }
+        const std::vector<SATLITERAL> assumed = literalsOf(assumptions);
+        const SATRESULT result = solver.solve(assumed);
+        expectAnswer(solver, result, n, cnf, assumptions);
+        EXPECT_EQ(fresh.solve(assumed), result);
+    }
+}
+
+TEST(CdclSolver, IncrementalSolvesAgreeWithBruteForce) {
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE(seed);
+        runIncrementalSolves(seed, CDCLSETTINGS());
+    }
+}
+
+// A fresh solver's answer for the clauses under the assumptions.
+SATRESULT solveAfresh(int32_t n, const CNF& cnf, const CLAUSE& assumptions) {
+    CDCLSOLVER reference;
+    addVariables(reference, n);
+    for (const CLAUSE& clause : cnf) reference.addClause(literalsOf(clause));
+    return reference.solve(literalsOf(assumptions));
+}
+
+// Random 3-SAT of 60 to 100 variables near the threshold, too large for brute
+// force, in runs of solves as above, with a reduction of the learnt clauses
+// after every conflict: deletions and collections of the arena meet reasons
+// and assumption levels on the trail all the time. Each answer is checked
+// against a fresh solver: a model must satisfy the clauses and assumptions,
+// and the failed assumptions alone must be refuted.
+TEST(CdclSolver, IncrementalSolvesUnderConstantReductionsAgreeWithFreshSolvers) {
+    uint64_t deleted = 0, collections = 0;
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        const int32_t n = 60 + int32_t(seed % 41);
+        CNF cnf = randomCnf(random, n, int32_t(4.26 * n), 3, 3);
+        CDCLSOLVER solver;
+        solver.settings.firstReduce = 1;
+        solver.settings.reduceIncrement = 0;
+        addVariables(solver, n);
+        for (const CLAUSE& clause : cnf) solver.addClause(literalsOf(clause));
         CLAUSE assumptions;
-        for (int32_t step = 0; step < 40; ++step) {
+        for (int32_t step = 0; step < 60; ++step) {
             SCOPED_TRACE(step);
             const uint32_t move = random() % 6;
             if (move <= 1 || assumptions.empty()) {
                 CLAUSE more = randomAssumptions(random, n, 1 + int32_t(random() % 3));
                 assumptions.insert(assumptions.end(), more.begin(), more.end());
             } else if (move == 2) {
-                assumptions.resize(assumptions.size() - std::min<size_t>(assumptions.size(), 1 + random() % 3));
+                assumptions.resize(assumptions.size() - std::min<size_t>(assumptions.size(), 1 + random() % 4));
             } else if (move == 3) {
                 assumptions.back() = -assumptions.back();
             } else {
-                const CLAUSE clause = randomCnf(random, n, 1, 4)[0];
+                const CLAUSE clause = randomCnf(random, n, 1, 4, 3)[0];
                 cnf.push_back(clause);
                 solver.addClause(literalsOf(clause));
-                fresh.addClause(literalsOf(clause));
             }
-            const std::vector<SATLITERAL> assumed = literalsOf(assumptions);
-            const SATRESULT result = solver.solve(assumed);
-            expectAnswer(solver, result, n, cnf, assumptions);
-            EXPECT_EQ(fresh.solve(assumed), result);
+            const SATRESULT result = solver.solve(literalsOf(assumptions));
+            ASSERT_EQ(result, solveAfresh(n, cnf, assumptions));
+            if (result == SATRESULT::SATISFIABLE) {
+                for (int32_t l : assumptions) EXPECT_EQ(solver.modelValue(std::abs(l) - 1), l > 0);
+                for (const CLAUSE& clause : cnf) {
+                    bool sat = false;
+                    for (int32_t l : clause) sat = sat || solver.modelValue(std::abs(l) - 1) == (l > 0);
+                    EXPECT_TRUE(sat);
+                }
+            } else {
+                CLAUSE failed;
+                for (SATLITERAL l : solver.failedAssumptions()) failed.push_back(dimacsOf(l));
+                for (int32_t l : failed) EXPECT_NE(std::find(assumptions.begin(), assumptions.end(), l), assumptions.end());
+                EXPECT_EQ(solveAfresh(n, cnf, failed), SATRESULT::UNSATISFIABLE);
+            }
         }
+        deleted += solver.statistics().deletedClauses;
+        collections += solver.statistics().collections;
     }
+    EXPECT_GT(deleted, 1000u);
+    EXPECT_GT(collections, 10u);
 }
 
-// Refuses every model by a clause excluding it, counting them: the count is
-// the number of models, and the solve ends refuted.
+// Refuses every model by a clause excluding its values on the first shown
+// variables (a unit when one is shown), collecting those values: they are
+// the projections of the models, each once, and the solve ends refuted.
 struct ENUMERATOR : CDCLMODELCHECK {
-    int32_t n = 0;
-    std::set<uint32_t> models;
+    int32_t shown = 0;
+    std::set<uint32_t> projections;
     bool acceptModel(CDCLSOLVER& solver) override {
-        const uint32_t model = modelOf(solver, n);
-        EXPECT_TRUE(models.insert(model).second) << "a model came twice";
+        EXPECT_TRUE(projections.insert(modelOf(solver, shown)).second) << "a projection came twice";
         std::vector<SATLITERAL> block;
-        for (int32_t v = 0; v < n; ++v) block.push_back(2 * v + (solver.modelValue(v) ? 1 : 0));
+        for (int32_t v = 0; v < shown; ++v) block.push_back(2 * v + (solver.modelValue(v) ? 1 : 0));
         solver.addClause(block);
         return false;
     }
 };
 
 TEST(CdclSolver, ModelCheckThatBlocksEveryModelEnumeratesThem) {
-    for (uint32_t seed = 1; seed <= 300; ++seed) {
+    for (uint32_t seed = 1; seed <= 400; ++seed) {
         SCOPED_TRACE(seed);
         std::mt19937 random(seed);
         const int32_t n = 4 + int32_t(seed % 9);
@@ -182,15 +258,17 @@ TEST(CdclSolver, ModelCheckThatBlocksEveryModelEnumeratesThem) {
         const CLAUSE assumptions = randomAssumptions(random, n, int32_t(random() % 3));
         CDCLSOLVER solver;
         ENUMERATOR check;
-        check.n = n;
+        check.shown = seed % 3 == 0 ? n : 1 + int32_t(random() % uint32_t(n));
         addVariables(solver, n);
         solver.setModelCheck(&check);
         for (const CLAUSE& clause : cnf) solver.addClause(literalsOf(clause));
         const SATRESULT result = solver.solve(literalsOf(assumptions));
         EXPECT_EQ(result, SATRESULT::UNSATISFIABLE);
-        EXPECT_EQ(int64_t(check.models.size()), countModels(n, cnf, assumptions));
-        for (uint32_t model : check.models) EXPECT_TRUE(satisfies(model, cnf, assumptions));
-        EXPECT_EQ(solver.statistics().modelChecks, check.models.size());
+        std::set<uint32_t> expected;
+        for (uint32_t a = 0; a < (1u << n); ++a)
+            if (satisfies(a, cnf, assumptions)) expected.insert(a & ((1u << check.shown) - 1));
+        EXPECT_EQ(check.projections, expected);
+        EXPECT_EQ(solver.statistics().modelChecks, expected.size());
     }
 }
 
