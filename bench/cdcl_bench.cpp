@@ -82,13 +82,12 @@ void runRandom(int32_t n, uint32_t seed, const char* folder) {
     const SATRESULT result = solver.solve(nullptr, 0);
     const double seconds = secondsSince(start);
     bool checker = false;
-    const double checkerSeconds = n <= 300 ? timeCheckerSolver(n, cnf, checker) : -1;
+    const double checkerSeconds = timeCheckerSolver(n, cnf, checker);
     const CDCLSTATISTICS& s = solver.statistics();
-    std::printf("3-SAT n=%d seed %2u  %-5s %8.3f s  %8llu conflicts %6llu restarts  (checker solver %s%.3f s%s)\n", n, seed,
-                result == SATRESULT::SATISFIABLE ? "SAT" : result == SATRESULT::UNSATISFIABLE ? "UNSAT" : "?", seconds,
-                (unsigned long long)s.conflicts, (unsigned long long)s.restarts, checkerSeconds < 0 ? "not run" : "",
-                checkerSeconds < 0 ? 0.0 : checkerSeconds,
-                checkerSeconds >= 0 && checker != (result == SATRESULT::SATISFIABLE) ? ", DISAGREES" : "");
+    std::printf("3-SAT n=%d seed %2u  %-5s %8.3f s  %8llu conflicts %6llu restarts  (checker's solver %.3f s%s)\n", n,
+                seed, result == SATRESULT::SATISFIABLE ? "SAT" : result == SATRESULT::UNSATISFIABLE ? "UNSAT" : "?",
+                seconds, (unsigned long long)s.conflicts, (unsigned long long)s.restarts, checkerSeconds,
+                checker != (result == SATRESULT::SATISFIABLE) ? ", DISAGREES" : "");
     std::fflush(stdout);
 }
 
@@ -151,12 +150,14 @@ void runIncremental(STEPS kind, int32_t blocks, int32_t blockSize, int32_t freeV
 
 }  // namespace
 
-// Arguments: [folder for DIMACS files] [largest n, 350 by default].
+// Arguments: [folder for DIMACS files, "" for none] [seeds per size, 4 by
+// default] [largest n, 350 by default].
 int main(int argc, char** argv) {
-    const char* folder = argc > 1 ? argv[1] : nullptr;
-    const int32_t largest = argc > 2 ? int32_t(std::strtol(argv[2], nullptr, 10)) : 350;
+    const char* folder = argc > 1 && argv[1][0] != 0 ? argv[1] : nullptr;
+    const uint32_t seeds = argc > 2 ? uint32_t(std::strtoul(argv[2], nullptr, 10)) : 4;
+    const int32_t largest = argc > 3 ? int32_t(std::strtol(argv[3], nullptr, 10)) : 350;
     for (int32_t n = 250; n <= largest; n += 50)
-        for (uint32_t seed = 1; seed <= 12; ++seed) runRandom(n, seed, folder);
+        for (uint32_t seed = 1; seed <= seeds; ++seed) runRandom(n, seed, folder);
     for (STEPS kind : {STEPS::REFUTATIONS, STEPS::MODELS, STEPS::BOTH})
         for (bool reuse : {true, false}) runIncremental(kind, 1000, 100, 1000, reuse);
     return 0;

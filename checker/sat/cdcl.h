@@ -114,16 +114,22 @@ public:
     // Adds a permanent clause, at any time: before a solve, between solves and
     // inside acceptModel. Repeated literals and tautologies are fine. A clause
     // false or unit under the current assignment undoes only the levels above
-    // the one where it becomes so, and propagates there. Returns false when
-    // the clauses are now unsatisfiable (an empty clause makes them so).
+    // the one where it becomes so, and propagates there (a clause false with
+    // two literals of its top level is analysed there as a conflict); a
+    // clause of one literal (after dropping those false at the root) is a
+    // root fact, for which every level is undone. Conflicts met on the way
+    // are learnt from at once. Returns false when the clauses are now
+    // unsatisfiable (an empty clause makes them so).
     // pre: every literal's variable exists.
     bool addClause(const SATLITERAL* literals, size_t count);
     bool addClause(const std::vector<SATLITERAL>& literals) { return addClause(literals.data(), literals.size()); }
 
     // Whether the clauses have a model making every assumption true, trying
-    // them in order; at most conflictBudget conflicts (negative: no limit)
-    // before answering UNKNOWN. The assignment stays after the answer, for the
-    // next solve to keep the levels of the assumptions it shares.
+    // them in order. UNKNOWN once the solve has analysed conflictBudget
+    // conflicts (at the first for 0; negative: no limit). The assignment stays
+    // after the answer, for the next solve to keep the levels of the
+    // assumptions it shares; a total assignment that makes the next
+    // assumptions true answers that solve at once (after the model check).
     // pre: not called from acceptModel.
     SATRESULT solve(const SATLITERAL* assumptions, size_t count, int64_t conflictBudget = -1);
     SATRESULT solve(const std::vector<SATLITERAL>& assumptions, int64_t conflictBudget = -1) {
@@ -245,6 +251,7 @@ private:
     bool settle();
     void learnFrom(CDCLREF conflict);
     bool restartDue() const;
+    void restartOrReduce();
     void noteConflict(uint32_t lbd);
     SATLITERAL pickBranch();
     void keepSharedLevels(const SATLITERAL* next, size_t count);

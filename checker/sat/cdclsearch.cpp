@@ -177,6 +177,22 @@ bool CDCLSOLVER::restartDue() const {
            double(recentSum) / recentSize * restartMargin > double(lbdSum) / double(lbdCount);
 }
 
+// A restart goes back to the assumptions only, whose levels it would
+// rebuild alike.
+void CDCLSOLVER::restartOrReduce() {
+    if (restartDue()) {
+        recentCount = 0;
+        recentSum = 0;
+        if (size_t(decisionLevel()) > assumptions.size()) ++stats.restarts;
+        backtrack(std::min(decisionLevel(), int32_t(assumptions.size())));
+    }
+    if (stats.conflicts >= nextReduce) {
+        reduceLearnts();
+        reduceInterval += settings.reduceIncrement;
+        nextReduce = stats.conflicts + reduceInterval;
+    }
+}
+
 SATLITERAL CDCLSOLVER::pickBranch() {
     while (!order.empty()) {
         const int32_t v = order.pop(activity.data());
@@ -269,18 +285,7 @@ SATRESULT CDCLSOLVER::search(int64_t conflictBudget) {
             if (stats.conflicts >= limit) return SATRESULT::UNKNOWN;
             continue;
         }
-        if (restartDue()) {
-            // Back to the assumptions, whose levels a restart would rebuild alike.
-            recentCount = 0;
-            recentSum = 0;
-            if (size_t(decisionLevel()) > assumptions.size()) ++stats.restarts;
-            backtrack(std::min(decisionLevel(), int32_t(assumptions.size())));
-        }
-        if (stats.conflicts >= nextReduce) {
-            reduceLearnts();
-            reduceInterval += settings.reduceIncrement;
-            nextReduce = stats.conflicts + reduceInterval;
-        }
+        restartOrReduce();
         SATLITERAL decision;
         if (size_t(decisionLevel()) < assumptions.size()) {
             decision = assumptions[size_t(decisionLevel())];

@@ -308,9 +308,12 @@ TEST(CdclSolver, BlockingClausesBetweenSolvesEnumerateTheModels) {
     }
 }
 
-// x1 .. x100 are assumed; each x_i implies y_i. A check adds, on the first
-// model, a clause false at low assumption levels: false with one literal of
-// its top level (unit one level lower), or with two (a conflict there).
+// x1 .. x100 are assumed; each x_i implies y_i; 50 more variables are
+// free. A check adds, on the first model, a clause false at low assumption
+// levels: false with one literal of its top level (unit one level lower), or
+// with two (a conflict there). The levels below stay: after the first model
+// (100 assumption levels and 50 decisions) the search decides again only the
+// assumptions of levels it had to undo.
 struct LOWCLAUSE : CDCLMODELCHECK {
     CLAUSE clause;
     int32_t calls = 0;
@@ -325,13 +328,14 @@ TEST(CdclSolver, ModelCheckAddsAClauseFalseAtALowLevel) {
     struct CASE {
         CLAUSE clause;
         std::set<int32_t> failed;
+        uint64_t decidedAgain;
     };
     const int32_t assumed = 100;
     // y_i is variable 100 + i.
     const std::vector<CASE> cases = {
-        {{-2, -3}, {2, 3}},       // unit at level 2: x3 fails
-        {{-3, -103}, {3}},        // both literals at level 3: learns not x3
-        {{-5, -3, -104}, {3, 4, 5}},  // top level 5 holds one literal: unit at level 4
+        {{-2, -3}, {2, 3}, 0},           // unit at level 2: x3 fails
+        {{-3, -103}, {3}, 2},            // both literals at level 3: learns not x3, a root fact
+        {{-5, -3, -104}, {3, 4, 5}, 0},  // top level 5 holds one literal: unit at level 4
     };
     for (const CASE& c : cases) {
         CDCLSOLVER solver;
@@ -346,6 +350,7 @@ TEST(CdclSolver, ModelCheckAddsAClauseFalseAtALowLevel) {
         std::set<int32_t> failed;
         for (SATLITERAL l : solver.failedAssumptions()) failed.insert(dimacsOf(l));
         EXPECT_EQ(failed, c.failed);
+        EXPECT_EQ(solver.statistics().decisions, 150 + c.decidedAgain);
         // Without the last failed assumption the clauses have a model again.
         CLAUSE rest;
         for (int32_t l : assumptions)
