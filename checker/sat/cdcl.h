@@ -27,16 +27,16 @@ struct CDCLMODELCHECK {
 // Work since the solver was made, all solves together.
 struct CDCLSTATISTICS {
     uint64_t conflicts = 0;
-    uint64_t decisions = 0;     // search decisions and assumption levels opened
-    uint64_t propagations = 0;  // literals whose watch lists were visited
+    uint64_t decisions = 0;       // literals decided: assumptions not yet true, and search decisions
+    uint64_t propagations = 0;    // literals whose watch lists were visited
     uint64_t restarts = 0;
-    uint64_t learntClauses = 0;    // learnt clauses made, units included
-    uint64_t deletedClauses = 0;   // learnt clauses dropped by reductions
-    uint64_t reductions = 0;       // reductions of the learnt clauses
-    uint64_t collections = 0;      // compactions of the clause arena
-    uint64_t modelChecks = 0;      // calls of acceptModel
-    uint64_t reusedLevels = 0;     // assumption levels kept from the last solve
-    uint64_t reusedModels = 0;     // solves answered by the assignment the last one left
+    uint64_t learntClauses = 0;   // learnt clauses made, units included
+    uint64_t deletedClauses = 0;  // learnt clauses dropped by reductions
+    uint64_t reductions = 0;      // reductions of the learnt clauses
+    uint64_t collections = 0;     // compactions of the clause arena
+    uint64_t modelChecks = 0;     // calls of acceptModel
+    uint64_t reusedLevels = 0;    // assumption levels kept from the last solve
+    uint64_t reusedModels = 0;    // solves that found the assignment left by the last still a model
 };
 
 struct CDCLSETTINGS {
