@@ -1,0 +1,329 @@
+// checker/sat/cdcl.h: an incremental clause-learning satisfiability solver,
+// asked again and again under assumptions that mostly extend one another, with
+// clauses added between solves and by a model check from inside a solve.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace veltra {
+
+using SATLITERAL = int32_t;  // 2v: variable v true; 2v + 1: v false; the complement is l ^ 1
+
+enum class SATRESULT : uint8_t { UNSATISFIABLE, SATISFIABLE, UNKNOWN };
+
+class CDCLSOLVER;
+
+// Asked on every total assignment that satisfies all clauses.
+struct CDCLMODELCHECK {
+    virtual ~CDCLMODELCHECK() = default;
+    // True: the model is accepted and solve returns SATISFIABLE. False: the
+    // check added (by solver.addClause) at least one clause that the model
+    // falsifies, and the search goes on; when none did, solve returns UNKNOWN
+    // rather than offer the same model again.
+    virtual bool acceptModel(CDCLSOLVER& solver) = 0;
+};
+
+// Work since the solver was made, all solves together.
+struct CDCLSTATISTICS {
+    uint64_t conflicts = 0;
+    uint64_t decisions = 0;       // literals decided: assumptions not yet true, and search decisions
+    uint64_t propagations = 0;    // literals whose watch lists were visited
+    uint64_t restarts = 0;
+    uint64_t learntClauses = 0;   // learnt clauses made, units included
+    uint64_t deletedClauses = 0;  // learnt clauses dropped by reductions
+    uint64_t reductions = 0;      // reductions of the learnt clauses
+    uint64_t collections = 0;     // compactions of the clause arena
+    uint64_t modelChecks = 0;     // calls of acceptModel
+    uint64_t reusedLevels = 0;    // assumption levels kept from the last solve
+    uint64_t reusedModels = 0;    // solves that found the assignment left by the last still a model
+};
+
+struct CDCLSETTINGS {
+    // Keep the trail between solves: a solve keeps the decision levels of the
+    // assumptions it shares with the last solve, and answers at once when the
+    // assignment the last one left is total and makes every assumption true.
+    // False: each solve starts from the root (for comparisons).
+    bool reuseTrail = true;
+    // Conflicts before the first reduction of the learnt clauses, and how much
+    // each reduction moves the next one further away.
+    uint64_t firstReduce = 2000;
+    uint64_t reduceIncrement = 300;
+};
+
+// A clause is an offset into the arena (CDCLSOLVER::arena): a header of
+// clauseHeader words (size; flags and LBD; activity, or the new offset once
+// moved by a collection), then its literals. The literals of a clause that is
+// a reason for its first literal's truth stay in place while that holds
+// (propagation keeps the true literal first), which marks it locked.
+using CDCLREF = uint32_t;
+constexpr CDCLREF noClause = UINT32_MAX;
+
+// A watch of a clause of three or more literals on one of its first two
+// literals: the clause and one of its literals (blocker) whose truth satisfies
+// it without a look at the clause.
+struct CDCLWATCH {
+    CDCLREF clause;
+    SATLITERAL blocker;
+};
+static_assert(sizeof(CDCLWATCH) == 8, "a watch is two words");
+
+// A clause of two literals, in the list of each: the other literal and the
+// clause, read only when it becomes a reason in a conflict analysis.
+struct CDCLBINARY {
+    SATLITERAL other;
+    CDCLREF clause;
+};
+static_assert(sizeof(CDCLBINARY) == 8, "a binary watch is two words");
+
+// Variables by activity, highest first: a binary max-heap with each
+// variable's position. Holds every unassigned variable and possibly some
+// assigned ones, which the decision skips.
+struct CDCLHEAP {
+    std::vector<int32_t> heap;
+    std::vector<int32_t> position;  // per variable: index in heap, -1 when absent
+
+    bool contains(int32_t v) const { return position[size_t(v)] >= 0; }
+    bool empty() const { return heap.empty(); }
+    void grow(int32_t variables) { position.resize(size_t(variables), -1); }
+    void insert(int32_t v, const double* activity);
+    void raise(int32_t v, const double* activity);  // after v's activity grew
+    int32_t pop(const double* activity);
+
+private:
+    void up(int32_t i, const double* activity);
+    void down(int32_t i, const double* activity);
+};
+
+// The solver. Decision level i + 1, for i below the number of assumptions of
+// the current solve, is the level of assumption i (empty when the assumption
+// was already true); levels above them are search decisions. Every clause is
+// permanent but the learnt ones, which reductions may drop (never while a
+// reason). No call throws; none recurses deeper than a constant.
+class CDCLSOLVER {
+public:
+    CDCLSETTINGS settings;
+
+    int32_t addVariable();  // a new unassigned variable; returns its number, from 0
+    int32_t variableCount() const { return int32_t(levels.size()); }
+    // The polarity tried first when v is decided, until a backtrack saves another.
+    void setPhase(int32_t v, bool value) { phases[size_t(v)] = value ? 1 : 0; }
+    // Asked on each model of a solve; null (the default): every model is accepted.
+    void setModelCheck(CDCLMODELCHECK* check) { modelCheck = check; }
+
+    // Adds a permanent clause, at any time: before a solve, between solves and
+    // inside acceptModel. Repeated literals and tautologies are fine. A clause
+    // false or unit under the current assignment undoes only the levels above
+    // the one where it becomes so, and propagates there (a clause false with
+    // two literals of its top level is analysed there as a conflict); a
+    // clause of one literal (after dropping those false at the root) is a
+    // root fact, for which every level is undone. Conflicts met on the way
+    // are learnt from at once. Returns false when the clauses are now
+    // unsatisfiable (an empty clause makes them so).
+    // pre: every literal's variable exists.
+    bool addClause(const SATLITERAL* literals, size_t count);
+    bool addClause(const std::vector<SATLITERAL>& literals) { return addClause(literals.data(), literals.size()); }
+
+    // Whether the clauses have a model making every assumption true, trying
+    // them in order. UNKNOWN once the solve has analysed conflictBudget
+    // conflicts (at the first for 0; negative: no limit). The assignment stays
+    // after the answer, for the next solve to keep the levels of the
+    // assumptions it shares; a total assignment that makes the next
+    // assumptions true answers that solve at once (after the model check).
+    // pre: not called from acceptModel.
+    SATRESULT solve(const SATLITERAL* assumptions, size_t count, int64_t conflictBudget = -1);
+    SATRESULT solve(const std::vector<SATLITERAL>& assumptions, int64_t conflictBudget = -1) {
+        return solve(assumptions.data(), assumptions.size(), conflictBudget);
+    }
+
+    // The model, after SATISFIABLE and inside acceptModel, until the next solve.
+    bool modelValue(int32_t v) const { return size_t(v) < model.size() && model[size_t(v)] == 1; }
+    // After UNSATISFIABLE: assumptions whose conjunction with the clauses is
+    // unsatisfiable, the one found false first; empty when the clauses alone are.
+    const std::vector<SATLITERAL>& failedAssumptions() const { return failed; }
+    bool rootUnsatisfiable() const { return unsatisfiable; }
+    // 1 true, -1 false for good (implied by the clauses alone), 0 unknown.
+    int8_t rootValue(SATLITERAL literal) const {
+        return levels[size_t(literal >> 1)] == 0 ? values[size_t(literal)] : int8_t(0);
+    }
+    const CDCLSTATISTICS& statistics() const { return stats; }
+    // Learnt clauses currently kept, and the arena's words.
+    size_t learntClauseCount() const { return learnts.size(); }
+    size_t arenaWords() const { return arena.size(); }
+
+private:
+    static constexpr uint32_t clauseHeader = 3;
+    // The flags word: learnt, deleted, moved by a collection, used by a conflict
+    // analysis since the last reduction; the LBD above them.
+    static constexpr int32_t learntFlag = 1, deletedFlag = 2, movedFlag = 4, usedFlag = 8, lbdShift = 4;
+
+    // Per literal: its value (1 true, -1 false, 0 unassigned), and the
+    // clauses watching it, visited when it becomes false.
+    std::vector<int8_t> values;
+    std::vector<std::vector<CDCLWATCH>> watches;
+    std::vector<std::vector<CDCLBINARY>> binaries;
+
+    // Per variable. levels and reasons hold meaning only while assigned;
+    // levels is -1 while unassigned (backtracking resets it), so that
+    // rootValue needs no other test.
+    std::vector<int32_t> levels;
+    std::vector<CDCLREF> reasons;  // noClause for a decision or a root unit
+    std::vector<double> activity;
+    std::vector<uint8_t> phases;  // 1: true is tried first
+    std::vector<uint8_t> marks;   // conflict analysis scratch, all 0 between analyses
+    std::vector<uint8_t> model;   // the model of the last SATISFIABLE answer, 1 true
+    bool modelIsTrail = false;    // model is the current assignment (no backtrack since)
+    CDCLHEAP order;
+
+    // The true literals in order of assignment; levelStarts[i] is the trail
+    // length when level i + 1 began; the first propagated entries have had
+    // their complements' watches visited.
+    std::vector<SATLITERAL> trail;
+    std::vector<int32_t> levelStarts;
+    size_t propagated = 0;
+    // The assumptions of the current (or last) solve: level i + 1 decided
+    // assumptions[i] for every level up to its size.
+    std::vector<SATLITERAL> assumptions;
+
+    // Clause storage: every clause of two or more literals, permanent and
+    // learnt, in one array; wasted counts the words of deleted clauses.
+    std::vector<SATLITERAL> arena;
+    size_t wasted = 0;
+    std::vector<CDCLREF> learnts;  // the learnt clauses of three or more literals
+
+    // Scratch of the conflict analysis and of addClause.
+    std::vector<SATLITERAL> learnt;
+    std::vector<SATLITERAL> incoming;
+    std::vector<int32_t> analysed;  // variables marked by the analysis, to unmark
+    struct FRAME {
+        int32_t variable;
+        uint32_t next;  // index of the next reason literal to look at
+    };
+    std::vector<FRAME> stack;
+    std::vector<uint32_t> levelStamps;  // per level: the stamp of the last LBD count that met it
+    uint32_t stamp = 0;
+    std::vector<SATLITERAL> failed;
+
+    // Decision heuristic and clause activities.
+    double variableIncrement = 1.0;
+    double variableDecay = 0.8;  // grows to 0.95 over the first conflicts
+    double clauseIncrement = 1.0;
+
+    // Restarts: when the LBD average of the last conflicts lies well above
+    // the average of all, unless the trail is much longer than usual.
+    static constexpr int32_t recentSize = 50;
+    uint32_t recentLbd[recentSize] = {};
+    int32_t recentCount = 0, recentNext = 0;
+    uint64_t recentSum = 0, lbdSum = 0, lbdCount = 0;
+    double trailAverage = 0;  // exponential average of the trail length at conflicts
+
+    uint64_t nextReduce = 0;       // conflict count of the next reduction, 0 until the first
+    uint64_t reduceInterval = 0;
+    bool unsatisfiable = false;
+    bool checking = false;  // inside acceptModel
+    CDCLMODELCHECK* modelCheck = nullptr;
+    CDCLSTATISTICS stats;
+
+    // cdclclauses.cpp: storage, adding clauses, reductions, collection.
+    uint32_t clauseSize(CDCLREF c) const { return uint32_t(arena[c]); }
+    SATLITERAL* literalsOf(CDCLREF c) { return arena.data() + c + clauseHeader; }
+    const SATLITERAL* literalsOf(CDCLREF c) const { return arena.data() + c + clauseHeader; }
+    bool isLearnt(CDCLREF c) const { return (arena[c + 1] & learntFlag) != 0; }
+    uint32_t lbdOf(CDCLREF c) const { return uint32_t(arena[c + 1]) >> lbdShift; }
+    void setLbd(CDCLREF c, uint32_t lbd) { arena[c + 1] = int32_t(lbd << lbdShift) | (arena[c + 1] & 15); }
+    float activityOf(CDCLREF c) const;
+    void setActivity(CDCLREF c, float a);
+    CDCLREF storeClause(const SATLITERAL* literals, uint32_t count, bool learntClause, uint32_t lbd);
+    void watchClause(CDCLREF c);
+    bool addSimplified();
+    bool locked(CDCLREF c) const;
+    void reduceLearnts();
+    void dropWatchesOfDeleted();
+    void collectGarbage();
+
+    // cdclsearch.cpp: assignment, propagation, decisions, restarts, solve.
+    int32_t decisionLevel() const { return int32_t(levelStarts.size()); }
+    int8_t valueOf(SATLITERAL l) const { return values[size_t(l)]; }
+    void assign(SATLITERAL literal, CDCLREF reason);
+    void openLevel() { levelStarts.push_back(int32_t(trail.size())); }
+    void backtrack(int32_t level);
+    CDCLREF propagate();
+    bool settle();
+    void learnFrom(CDCLREF conflict);
+    bool restartDue() const;
+    void restartOrReduce();
+    void noteConflict(uint32_t lbd);
+    SATLITERAL pickBranch();
+    void keepSharedLevels(const SATLITERAL* next, size_t count);
+    bool modelStillHolds(const SATLITERAL* next, size_t count) const;
+    void saveModel();
+    enum class CHECKOUTCOME : uint8_t { ACCEPTED, REFUTED, UNCHANGED, UNSATISFIABLE };
+    CHECKOUTCOME checkModel();
+    SATRESULT search(int64_t conflictBudget);
+
+    // cdclanalyze.cpp: conflict analysis, minimisation, failed assumptions.
+    int32_t analyze(CDCLREF conflict, uint32_t& lbd);
+    void resolveConflict(CDCLREF conflict);
+    void touchLearnt(CDCLREF c);
+    void minimize();
+    bool redundant(SATLITERAL literal, uint32_t levelsAbstract);
+    uint32_t countLevels(const SATLITERAL* literals, uint32_t count);
+    void analyzeFinal(SATLITERAL falsified);
+    void bumpVariable(int32_t v);
+    void bumpClause(CDCLREF c);
+};
+
+inline void CDCLHEAP::up(int32_t i, const double* activity) {
+    const int32_t v = heap[size_t(i)];
+    while (i > 0) {
+        const int32_t parent = (i - 1) >> 1;
+        const int32_t above = heap[size_t(parent)];
+        if (activity[v] <= activity[above]) break;
+        heap[size_t(i)] = above;
+        position[size_t(above)] = i;
+        i = parent;
+    }
+    heap[size_t(i)] = v;
+    position[size_t(v)] = i;
+}
+
+inline void CDCLHEAP::down(int32_t i, const double* activity) {
+    const int32_t size = int32_t(heap.size());
+    const int32_t v = heap[size_t(i)];
+    for (;;) {
+        int32_t child = 2 * i + 1;
+        if (child >= size) break;
+        if (child + 1 < size && activity[heap[size_t(child + 1)]] > activity[heap[size_t(child)]]) ++child;
+        const int32_t below = heap[size_t(child)];
+        if (activity[below] <= activity[v]) break;
+        heap[size_t(i)] = below;
+        position[size_t(below)] = i;
+        i = child;
+    }
+    heap[size_t(i)] = v;
+    position[size_t(v)] = i;
+}
+
+inline void CDCLHEAP::insert(int32_t v, const double* activity) {
+    if (contains(v)) return;
+    heap.push_back(v);
+    up(int32_t(heap.size()) - 1, activity);
+}
+
+inline void CDCLHEAP::raise(int32_t v, const double* activity) {
+    if (contains(v)) up(position[size_t(v)], activity);
+}
+
+inline int32_t CDCLHEAP::pop(const double* activity) {
+    const int32_t top = heap.front();
+    position[size_t(top)] = -1;
+    const int32_t last = heap.back();
+    heap.pop_back();
+    if (!heap.empty()) {
+        heap.front() = last;
+        down(0, activity);
+    }
+    return top;
+}
+
+}  // namespace veltra

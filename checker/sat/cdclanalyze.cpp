@@ -1,0 +1,212 @@
+// checker/sat/cdclanalyze.cpp: conflict analysis of the incremental solver:
+// the first-UIP clause, its minimisation by the reasons of its literals
+// (depth-first over an explicit stack), LBD counts, activities, and the
+// assumptions behind a failed assumption.
+#include <algorithm>
+#include <cassert>
+
+#include "checker/sat/cdcl.h"
+
+namespace veltra {
+
+namespace {
+
+// Marks of the analysis: in the learnt clause (or on the path to its UIP),
+// shown implied by the clause's literals, shown not to be.
+constexpr uint8_t markSource = 1, markRemovable = 2, markFailed = 3;
+constexpr double variableRescale = 1e100;
+constexpr float clauseRescale = 1e20f;
+
+}  // namespace
+
+void CDCLSOLVER::bumpVariable(int32_t v) {
+    double& a = activity[size_t(v)];
+    a += variableIncrement;
+    if (a > variableRescale) {
+        for (double& x : activity) x /= variableRescale;
+        variableIncrement /= variableRescale;
+    }
+    order.raise(v, activity.data());
+}
+
+void CDCLSOLVER::bumpClause(CDCLREF c) {
+    const float a = activityOf(c) + float(clauseIncrement);
+    setActivity(c, a);
+    if (a > clauseRescale) {
+        for (CDCLREF d : learnts) setActivity(d, activityOf(d) / clauseRescale);
+        clauseIncrement /= double(clauseRescale);
+    }
+}
+
+// The number of distinct levels among the literals, all assigned.
+uint32_t CDCLSOLVER::countLevels(const SATLITERAL* literals, uint32_t count) {
+    if (levelStamps.size() <= size_t(decisionLevel())) levelStamps.resize(size_t(decisionLevel()) + 1, 0);
+    if (++stamp == 0) {
+        std::fill(levelStamps.begin(), levelStamps.end(), 0);
+        stamp = 1;
+    }
+    uint32_t distinct = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const int32_t level = levels[size_t(literals[i] >> 1)];
+        if (levelStamps[size_t(level)] != stamp) {
+            levelStamps[size_t(level)] = stamp;
+            ++distinct;
+        }
+    }
+    return distinct;
+}
+
+// A learnt clause met as a reason gains activity, and a lower LBD when its
+// literals now span fewer levels; one of LBD above 2 is marked used, which
+// keeps it through the next reduction while its LBD is small.
+void CDCLSOLVER::touchLearnt(CDCLREF c) {
+    bumpClause(c);
+    const uint32_t old = lbdOf(c);
+    if (old <= 2) return;
+    const uint32_t now = countLevels(literalsOf(c), clauseSize(c));
+    if (now < old) setLbd(c, now);
+    arena[c + 1] |= usedFlag;
+}
+
+// Resolves the conflict with the reasons of its literals of the current
+// level, latest on the trail first, until one literal of that level is left
+// (the first UIP). learnt receives the clause, that literal's complement
+// first; the variables of the other literals stay marked.
+void CDCLSOLVER::resolveConflict(CDCLREF conflict) {
+    const int32_t current = decisionLevel();
+    learnt.clear();
+    learnt.push_back(-1);
+    int32_t open = 0;  // marked literals of the current level not yet resolved
+    SATLITERAL resolved = -1;
+    size_t index = trail.size();
+    CDCLREF reason = conflict;
+    for (;;) {
+        assert(reason != noClause);
+        if (isLearnt(reason)) touchLearnt(reason);
+        const SATLITERAL* lits = literalsOf(reason);
+        for (uint32_t k = 0, size = clauseSize(reason); k < size; ++k) {
+            const int32_t v = lits[k] >> 1;
+            if (marks[size_t(v)] != 0 || levels[size_t(v)] == 0 || (resolved >= 0 && v == (resolved >> 1))) continue;
+            marks[size_t(v)] = markSource;
+            bumpVariable(v);
+            if (levels[size_t(v)] >= current) {
+                ++open;
+            } else {
+                learnt.push_back(lits[k]);
+            }
+        }
+        do {
+            resolved = trail[--index];
+        } while (marks[size_t(resolved >> 1)] == 0);
+        marks[size_t(resolved >> 1)] = 0;
+        if (--open == 0) break;
+        reason = reasons[size_t(resolved >> 1)];
+    }
+    learnt[0] = resolved ^ 1;
+}
+
+// The first-UIP clause of the conflict, minimised, in learnt: the asserting
+// literal first, a literal of the backjump level second. Returns that level.
+int32_t CDCLSOLVER::analyze(CDCLREF conflict, uint32_t& lbd) {
+    resolveConflict(conflict);
+    analysed.clear();
+    for (size_t k = 1; k < learnt.size(); ++k) analysed.push_back(learnt[k] >> 1);
+    minimize();
+    for (int32_t v : analysed) marks[size_t(v)] = 0;
+    analysed.clear();
+
+    int32_t level = 0;
+    if (learnt.size() > 1) {
+        size_t highest = 1;
+        for (size_t k = 2; k < learnt.size(); ++k)
+            if (levels[size_t(learnt[k] >> 1)] > levels[size_t(learnt[highest] >> 1)]) highest = k;
+        std::swap(learnt[1], learnt[highest]);
+        level = levels[size_t(learnt[1] >> 1)];
+    }
+    lbd = countLevels(learnt.data(), uint32_t(learnt.size()));
+    return level;
+}
+
+// Drops the literals of learnt (but the first) that the others imply
+// through reasons. The levels of the clause, folded into 32 bits, cut the
+// walk short: a literal implied by the clause lies below one of them.
+void CDCLSOLVER::minimize() {
+    uint32_t abstractLevels = 0;
+    for (size_t k = 1; k < learnt.size(); ++k) abstractLevels |= 1u << (levels[size_t(learnt[k] >> 1)] & 31);
+    size_t kept = 1;
+    for (size_t k = 1; k < learnt.size(); ++k) {
+        const SATLITERAL l = learnt[k];
+        if (reasons[size_t(l >> 1)] == noClause || !redundant(l, abstractLevels)) learnt[kept++] = l;
+    }
+    learnt.resize(kept);
+}
+
+// Whether the literal (of the learnt clause, with a reason) is implied by the
+// clause's other literals and root facts: a depth-first walk over reasons
+// that stops at marked literals, fails at a decision or a level outside the
+// clause, and caches its verdicts in the marks.
+bool CDCLSOLVER::redundant(SATLITERAL literal, uint32_t abstractLevels) {
+    stack.clear();
+    stack.push_back({literal >> 1, 0});
+    while (!stack.empty()) {
+        const int32_t v = stack.back().variable;
+        const CDCLREF reason = reasons[size_t(v)];
+        if (stack.back().next == clauseSize(reason)) {
+            // Every antecedent of v is implied: so is v.
+            if (stack.size() > 1) {
+                marks[size_t(v)] = markRemovable;
+                analysed.push_back(v);
+            }
+            stack.pop_back();
+            continue;
+        }
+        const int32_t u = literalsOf(reason)[stack.back().next++] >> 1;
+        const uint8_t mark = marks[size_t(u)];
+        if (u == v || levels[size_t(u)] == 0 || mark == markSource || mark == markRemovable) continue;
+        if (reasons[size_t(u)] == noClause || mark == markFailed ||
+            ((1u << (levels[size_t(u)] & 31)) & abstractLevels) == 0) {
+            for (size_t s = 1; s < stack.size(); ++s) {
+                marks[size_t(stack[s].variable)] = markFailed;
+                analysed.push_back(stack[s].variable);
+            }
+            return false;
+        }
+        stack.push_back({u, 0});
+    }
+    return true;
+}
+
+// pre: the assumption falsified is false. Walks the trail back from its end,
+// following reasons from the assumption's variable; the decisions reached are
+// assumptions (no search decision lies below an assumption level), and with
+// the falsified one they form the failed set. Stops once nothing marked is
+// left below, so that the walk spans only the levels involved.
+void CDCLSOLVER::analyzeFinal(SATLITERAL falsified) {
+    failed.clear();
+    failed.push_back(falsified);
+    const int32_t start = falsified >> 1;
+    if (levels[size_t(start)] == 0) return;
+    marks[size_t(start)] = markSource;
+    int32_t open = 1;
+    for (size_t i = trail.size(); open > 0 && i-- > 0;) {
+        const int32_t v = trail[i] >> 1;
+        if (marks[size_t(v)] == 0) continue;
+        marks[size_t(v)] = 0;
+        --open;
+        const CDCLREF reason = reasons[size_t(v)];
+        if (reason == noClause) {
+            failed.push_back(trail[i]);  // the complement of falsified too, when assumed earlier
+            continue;
+        }
+        const SATLITERAL* lits = literalsOf(reason);
+        for (uint32_t k = 0, size = clauseSize(reason); k < size; ++k) {
+            const int32_t u = lits[k] >> 1;
+            if (u == v || marks[size_t(u)] != 0 || levels[size_t(u)] == 0) continue;
+            marks[size_t(u)] = markSource;
+            ++open;
+        }
+    }
+    assert(open == 0);
+}
+
+}  // namespace veltra

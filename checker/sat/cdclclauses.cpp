@@ -1,0 +1,215 @@
+// checker/sat/cdclclauses.cpp: the clause side of the incremental solver:
+// variables, the clause arena, clauses added at any time (fitted into the
+// current assignment), and the periodic reduction of the learnt clauses with
+// the collection of the arena that follows it.
+#include <algorithm>
+#include <cassert>
+#include <climits>
+#include <cstring>
+
+#include "checker/sat/cdcl.h"
+
+namespace veltra {
+
+int32_t CDCLSOLVER::addVariable() {
+    const int32_t v = variableCount();
+    values.push_back(0);
+    values.push_back(0);
+    watches.emplace_back();
+    watches.emplace_back();
+    binaries.emplace_back();
+    binaries.emplace_back();
+    levels.push_back(-1);
+    reasons.push_back(noClause);
+    activity.push_back(0.0);
+    phases.push_back(0);
+    marks.push_back(0);
+    order.grow(v + 1);
+    order.insert(v, activity.data());
+    if (trail.capacity() < size_t(v) + 1) trail.reserve(2 * size_t(v) + 16);
+    return v;
+}
+
+float CDCLSOLVER::activityOf(CDCLREF c) const {
+    float a;
+    std::memcpy(&a, &arena[c + 2], sizeof a);
+    return a;
+}
+
+void CDCLSOLVER::setActivity(CDCLREF c, float a) { std::memcpy(&arena[c + 2], &a, sizeof a); }
+
+CDCLREF CDCLSOLVER::storeClause(const SATLITERAL* literals, uint32_t count, bool learntClause, uint32_t lbd) {
+    assert(count >= 2);
+    assert(arena.size() + clauseHeader + count < size_t(noClause));
+    const CDCLREF c = CDCLREF(arena.size());
+    arena.push_back(int32_t(count));
+    arena.push_back(int32_t((lbd << lbdShift) | (learntClause ? learntFlag : 0)));
+    arena.push_back(0);  // activity 0.0f
+    arena.insert(arena.end(), literals, literals + count);
+    if (learntClause && count > 2) learnts.push_back(c);
+    return c;
+}
+
+void CDCLSOLVER::watchClause(CDCLREF c) {
+    const SATLITERAL* lits = literalsOf(c);
+    if (clauseSize(c) == 2) {
+        binaries[size_t(lits[0])].push_back({lits[1], c});
+        binaries[size_t(lits[1])].push_back({lits[0], c});
+    } else {
+        watches[size_t(lits[0])].push_back({c, lits[1]});
+        watches[size_t(lits[1])].push_back({c, lits[0]});
+    }
+}
+
+bool CDCLSOLVER::locked(CDCLREF c) const {
+    const SATLITERAL first = literalsOf(c)[0];
+    return valueOf(first) == 1 && reasons[size_t(first >> 1)] == c;
+}
+
+// Sorting brings a repeated literal next to itself and a literal next to its
+// complement (2v and 2v + 1); literals fixed at the root either satisfy the
+// clause for good or drop out of it.
+bool CDCLSOLVER::addClause(const SATLITERAL* literals, size_t count) {
+    if (unsatisfiable) return false;
+    incoming.assign(literals, literals + count);
+    std::sort(incoming.begin(), incoming.end());
+    size_t kept = 0;
+    SATLITERAL previous = -1;
+    for (SATLITERAL l : incoming) {
+        assert(l >= 0 && (l >> 1) < variableCount());
+        if (l == previous) continue;
+        if (previous == (l ^ 1)) return true;
+        previous = l;
+        const int8_t fixed = rootValue(l);
+        if (fixed == 1) return true;
+        if (fixed == 0) incoming[kept++] = l;
+    }
+    incoming.resize(kept);
+    return addSimplified();
+}
+
+// The clause in incoming, no literal fixed at the root. Its two watched
+// literals are the ones that stay non-false longest under backtracking: true
+// or unassigned ones first, then false ones by decreasing level. From those
+// two the clause is satisfied or open (nothing to do), unit (undo the levels
+// above the one where it became unit, and propagate there), or false (undo
+// the levels above the one where it became false; false with two literals of
+// that level it is a conflict to analyse there, false with one it is unit a
+// level lower).
+bool CDCLSOLVER::addSimplified() {
+    const size_t count = incoming.size();
+    if (count == 0) {
+        unsatisfiable = true;
+        return false;
+    }
+    if (count == 1) {
+        backtrack(0);
+        assign(incoming[0], noClause);
+        return settle();
+    }
+    auto rank = [this](SATLITERAL l) {
+        const int8_t v = valueOf(l);
+        return v == 1 ? INT_MAX : v == 0 ? INT_MAX - 1 : levels[size_t(l >> 1)];
+    };
+    for (size_t slot = 0; slot < 2; ++slot) {
+        size_t best = slot;
+        for (size_t i = slot + 1; i < count; ++i)
+            if (rank(incoming[i]) > rank(incoming[best])) best = i;
+        std::swap(incoming[slot], incoming[best]);
+    }
+    const CDCLREF c = storeClause(incoming.data(), uint32_t(count), false, 0);
+    watchClause(c);
+    const SATLITERAL first = incoming[0], second = incoming[1];
+    // A satisfied clause whose other literals are all false may have become
+    // unit below the level of its true literal. It is left so: should that
+    // literal become false after a backtrack, its watch finds the conflict.
+    if (valueOf(second) != -1 || valueOf(first) == 1) return true;
+    const int32_t top = levels[size_t(first >> 1)], next = levels[size_t(second >> 1)];
+    if (valueOf(first) == 0 || top > next) {
+        backtrack(next);
+        assign(first, c);
+        return settle();
+    }
+    backtrack(top);
+    learnFrom(c);
+    return settle();
+}
+
+// Learnt clauses of LBD at most 2 stay for good. Of the others, the better
+// half (lower LBD, then higher activity) stays, and so does every reason and
+// every clause of LBD at most 6 that took part in a conflict analysis since
+// the last reduction.
+void CDCLSOLVER::reduceLearnts() {
+    ++stats.reductions;
+    std::vector<CDCLREF> candidates;
+    candidates.reserve(learnts.size());
+    for (CDCLREF c : learnts) {
+        const bool used = (arena[c + 1] & usedFlag) != 0;
+        arena[c + 1] &= ~usedFlag;
+        if (lbdOf(c) <= 2 || locked(c) || (used && lbdOf(c) <= 6)) continue;
+        candidates.push_back(c);
+    }
+    std::sort(candidates.begin(), candidates.end(), [this](CDCLREF a, CDCLREF b) {
+        if (lbdOf(a) != lbdOf(b)) return lbdOf(a) > lbdOf(b);
+        return activityOf(a) < activityOf(b);
+    });
+    const size_t drop = std::min(candidates.size(), learnts.size() / 2);
+    for (size_t i = 0; i < drop; ++i) {
+        const CDCLREF c = candidates[i];
+        arena[c + 1] |= deletedFlag;
+        wasted += clauseHeader + clauseSize(c);
+        ++stats.deletedClauses;
+    }
+    if (drop == 0) return;
+    learnts.erase(std::remove_if(learnts.begin(), learnts.end(),
+                                 [this](CDCLREF c) { return (arena[c + 1] & deletedFlag) != 0; }),
+                  learnts.end());
+    dropWatchesOfDeleted();
+    if (wasted > arena.size() / 4) collectGarbage();
+}
+
+// Only clauses of three or more literals are ever deleted.
+void CDCLSOLVER::dropWatchesOfDeleted() {
+    for (std::vector<CDCLWATCH>& list : watches) {
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [this](const CDCLWATCH& w) { return (arena[w.clause + 1] & deletedFlag) != 0; }),
+                   list.end());
+    }
+}
+
+// Copies the live clauses into a new arena in order, leaving each old
+// header's activity word pointing at the clause's new place, and rewrites
+// every reference: watches, learnt list and the reasons of assigned variables
+// (reasons are never deleted).
+void CDCLSOLVER::collectGarbage() {
+    ++stats.collections;
+    std::vector<SATLITERAL> fresh;
+    fresh.reserve(arena.size() - wasted);
+    for (size_t at = 0; at < arena.size();) {
+        const size_t words = clauseHeader + size_t(arena[at]);
+        if ((arena[at + 1] & deletedFlag) == 0) {
+            const int32_t moved = int32_t(fresh.size());
+            fresh.insert(fresh.end(), arena.begin() + std::ptrdiff_t(at), arena.begin() + std::ptrdiff_t(at + words));
+            arena[at + 1] |= movedFlag;
+            arena[at + 2] = moved;
+        }
+        at += words;
+    }
+    auto forward = [this](CDCLREF c) {
+        assert((arena[c + 1] & movedFlag) != 0);
+        return CDCLREF(arena[c + 2]);
+    };
+    for (std::vector<CDCLWATCH>& list : watches)
+        for (CDCLWATCH& w : list) w.clause = forward(w.clause);
+    for (std::vector<CDCLBINARY>& list : binaries)
+        for (CDCLBINARY& b : list) b.clause = forward(b.clause);
+    for (CDCLREF& c : learnts) c = forward(c);
+    for (SATLITERAL l : trail) {
+        CDCLREF& reason = reasons[size_t(l >> 1)];
+        if (reason != noClause) reason = forward(reason);
+    }
+    arena.swap(fresh);
+    wasted = 0;
+}
+
+}  // namespace veltra
