@@ -9,8 +9,7 @@
 #include "core/interpretation.h"
 #include "core/options.h"
 #include "frontends/diagnosis/diagnosis.h"
-#include "generator/modelgenerator.h"
-#include "generator/setup.h"
+#include "generator/nested.h"
 
 namespace veltra {
 
@@ -81,29 +80,6 @@ void buildConfirmation() {
         confirmation.solAtoms.push_back(found == atomTable.end() ? -1 : found->second);
     }
     confirmation.built = true;
-}
-
-// The nested search stops at its first answer set: one smaller diagnosis
-// settles the verdict.
-bool stopAtFirst(MODELGENERATOR*, const ATOMSET&, const INTERPRETATION*) { return false; }
-
-bool hasAnswerSet(std::vector<GROUNDRULE>& rules, std::vector<GROUNDCONSTRAINT>& constraints) {
-    static std::vector<GROUNDWEAKCONSTRAINT> noWeakConstraints;
-    static const ATOMSET noAtoms;
-    static const uint32_t one = 1;
-    GENERATORSETUP setup;
-    setup.groundRules = &rules;
-    setup.groundConstraints = &constraints;
-    setup.groundWeakConstraints = &noWeakConstraints;
-    setup.edbFacts = setup.groundTrueAtoms = &noAtoms;
-    setup.maxModels = &one;
-    setup.checkFlags = CHECK_MODEL_CHECKING_ON | CHECK_USE_GUS;
-    setup.modelHook = stopAtFirst;
-    setup.criteria = &heuristicList;
-    setup.combineList = &combineHeuristicList;
-    MODELGENERATOR nested(setup);
-    nested.computeAnswerSets();
-    return nested.answerSetsComputed != 0;
 }
 
 }  // namespace
