@@ -21,13 +21,13 @@ void saveAggregates(AGGREGATETRAIL& trail) {
 // One answer set settles the question.
 bool stopAtFirst(MODELGENERATOR*, const ATOMSET&, const INTERPRETATION*) { return false; }
 
-uint32_t countFirstAnswerSet(std::vector<GROUNDRULE>& rules, std::vector<GROUNDCONSTRAINT>& constraints) {
+uint32_t countFirstAnswerSet(std::vector<GROUNDRULE>& ruleList, std::vector<GROUNDCONSTRAINT>& constraintList) {
     static std::vector<GROUNDWEAKCONSTRAINT> noWeakConstraints;
     static const ATOMSET noAtoms;
     static const uint32_t one = 1;
     GENERATORSETUP setup;
-    setup.groundRules = &rules;
-    setup.groundConstraints = &constraints;
+    setup.groundRules = &ruleList;
+    setup.groundConstraints = &constraintList;
     setup.groundWeakConstraints = &noWeakConstraints;
     setup.edbFacts = setup.groundTrueAtoms = &noAtoms;
     setup.maxModels = &one;
@@ -49,7 +49,7 @@ void rememberGroundingAggregates() {
     groundingAggregatesSaved = true;
 }
 
-bool hasAnswerSet(std::vector<GROUNDRULE>& rules, std::vector<GROUNDCONSTRAINT>& constraints) {
+bool hasAnswerSet(std::vector<GROUNDRULE>& ruleList, std::vector<GROUNDCONSTRAINT>& constraintList) {
     // The outer search is in the middle of its run: its aggregate bounds are
     // kept aside and given back afterwards.
     AGGREGATETRAIL outer;
@@ -58,7 +58,7 @@ bool hasAnswerSet(std::vector<GROUNDRULE>& rules, std::vector<GROUNDCONSTRAINT>&
         AGGREGATETRAIL start = groundingAggregates;
         start.unwind();
     }
-    uint32_t answerSets = countFirstAnswerSet(rules, constraints);
+    uint32_t answerSets = countFirstAnswerSet(ruleList, constraintList);
     outer.unwind();
     return answerSets != 0;
 }

@@ -13,11 +13,12 @@ namespace veltra {
 // without it a nested search begins from the bounds it finds.
 void rememberGroundingAggregates();
 
-// Whether rules and constraints have an answer set: a search without weak
-// constraints, facts or query, with model checking and the unfounded-set
+// Whether ruleList and constraintList have an answer set: a search without
+// weak constraints, facts or query, with model checking and the unfounded-set
 // step and the outer run's heuristic criteria, that stops at its first
-// answer set. The outer search's aggregate bounds are kept aside and given
-// back afterwards. The nested generator may reorder rules and constraints.
-bool hasAnswerSet(std::vector<GROUNDRULE>& rules, std::vector<GROUNDCONSTRAINT>& constraints);
+// answer set. The nested generator keeps its counters in the rules it is
+// given, so they are the caller's copies. The outer search's aggregate
+// bounds are kept aside and given back afterwards.
+bool hasAnswerSet(std::vector<GROUNDRULE>& ruleList, std::vector<GROUNDCONSTRAINT>& constraintList);
 
 }  // namespace veltra

@@ -25,10 +25,10 @@ bool hasPositiveAb(const CONJUNCTION& body) {
     return false;
 }
 
-bool hasDuplicate(const std::vector<HYPOTHESIS>& hypotheses) {
-    for (size_t i = 0; i < hypotheses.size(); ++i)
+bool hasDuplicate(const std::vector<HYPOTHESIS>& hypothesisList) {
+    for (size_t i = 0; i < hypothesisList.size(); ++i)
         for (size_t j = 0; j < i; ++j)
-            if (compareAtoms(hypotheses[i].atom, hypotheses[j].atom) == 0) return true;
+            if (compareAtoms(hypothesisList[i].atom, hypothesisList[j].atom) == 0) return true;
     return false;
 }
 
@@ -84,12 +84,13 @@ void buildConfirmation() {
 
 }  // namespace
 
-bool minimalityNeedsConfirmation(const std::vector<HYPOTHESIS>& hypotheses, const std::vector<CONSTRAINT>& constraints,
-                                 size_t m, const std::vector<LITERAL>& observations) {
-    if (hasDuplicate(hypotheses)) return true;
+bool minimalityNeedsConfirmation(const std::vector<HYPOTHESIS>& hypothesisList,
+                                 const std::vector<CONSTRAINT>& constraintList, size_t m,
+                                 const std::vector<LITERAL>& observationList) {
+    if (hasDuplicate(hypothesisList)) return true;
     for (size_t i = 0; i < m; ++i)
-        if (hasPositiveAb(constraints[i].body)) return true;
-    for (const LITERAL& o : observations)
+        if (hasPositiveAb(constraintList[i].body)) return true;
+    for (const LITERAL& o : observationList)
         if (o.negated && isAb(o.predicate)) return true;
     return false;
 }
@@ -104,8 +105,8 @@ bool confirmMinimalDiagnosis(MODELGENERATOR*, const ATOMSET&, const INTERPRETATI
     if (size <= 1) return true;
     // The smaller diagnosis: no hypothesis outside the candidate, and not
     // every hypothesis of it.
-    std::vector<GROUNDRULE> rules = confirmation.rules;
-    std::vector<GROUNDCONSTRAINT> constraints = confirmation.constraints;
+    std::vector<GROUNDRULE> ruleList = confirmation.rules;
+    std::vector<GROUNDCONSTRAINT> constraintList = confirmation.constraints;
     GROUNDCONSTRAINT notAll;
     for (ATOMID a : confirmation.solAtoms) {
         if (a < 0) continue;
@@ -115,10 +116,10 @@ bool confirmMinimalDiagnosis(MODELGENERATOR*, const ATOMSET&, const INTERPRETATI
         }
         GROUNDCONSTRAINT outside;
         outside.body.addLiteral(GROUNDLITERAL{a, 0});
-        constraints.push_back(std::move(outside));
+        constraintList.push_back(std::move(outside));
     }
-    constraints.push_back(std::move(notAll));
-    return !hasAnswerSet(rules, constraints);
+    constraintList.push_back(std::move(notAll));
+    return !hasAnswerSet(ruleList, constraintList);
 }
 
 }  // namespace veltra
