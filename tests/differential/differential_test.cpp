@@ -129,7 +129,8 @@ std::string scratchFile(const char* pattern) {
 class CLINGOCOMPARISON : public ::testing::TestWithParam<unsigned> {
 protected:
     void SetUp() override {
-        if (std::string(CLINGO_BINARY).empty() || access(CLINGO_BINARY, X_OK) != 0) GTEST_SKIP() << "clingo not installed";
+        if (std::string(CLINGO_BINARY).empty() || access(CLINGO_BINARY, X_OK) != 0)
+            GTEST_SKIP() << "clingo not installed";
         veltraPath_ = scratchFile("/tmp/veltra-differential-XXXXXX");
         clingoPath_ = scratchFile("/tmp/veltra-differential-lp-XXXXXX");
         ASSERT_FALSE(veltraPath_.empty() || clingoPath_.empty());
@@ -143,10 +144,11 @@ protected:
     void expectSameModels(unsigned seed, const std::string& veltraText, const std::string& clingoText, bool weak) {
         std::ofstream(veltraPath_) << veltraText;
         std::ofstream(clingoPath_) << clingoText;
-        MODELS ours = veltraModels(withoutModelPrefix(run(std::string(VELTRA_BINARY) + " -silent " + veltraPath_ + " 2>&1")));
-        std::string options = weak ? " -V0 -n 0 --opt-mode=optN --quiet=1 " : " -V0 -n 0 ";
-        MODELS theirs =
-            clingoModels(withoutOptimisationLines(run(std::string(CLINGO_BINARY) + options + clingoPath_ + " 2>/dev/null")));
+        const MODELS ours =
+            veltraModels(withoutModelPrefix(run(std::string(VELTRA_BINARY) + " -silent " + veltraPath_ + " 2>&1")));
+        const std::string options = weak ? " -V0 -n 0 --opt-mode=optN --quiet=1 " : " -V0 -n 0 ";
+        const MODELS theirs = clingoModels(
+            withoutOptimisationLines(run(std::string(CLINGO_BINARY) + options + clingoPath_ + " 2>/dev/null")));
         EXPECT_EQ(ours, theirs) << "seed " << seed << "\n" << veltraText << "veltra:\n" << show(ours) << "clingo:\n"
                                 << show(theirs);
     }
