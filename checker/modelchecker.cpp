@@ -153,14 +153,7 @@ bool checkModular(const std::vector<GROUNDRULE>& rules, const INTERPRETATION& in
 
     std::vector<GROUNDRULE> reducedRules;
     std::vector<GROUNDCONSTRAINT> reducedConstraints;
-    REDUCEDRULE accumulator;
-    accumulator.rulesOut = &reducedRules;
-    accumulator.constraintsOut = &reducedConstraints;
-    int32_t kept = 0;
-    for (const GROUNDRULE& rule : rules) {
-        accumulator.clear();
-        kept += reduceRule(rule, interpretation, &wholeSet, accumulator, false);
-    }
+    const int32_t kept = reduceRules(rules, interpretation, &wholeSet, reducedRules, reducedConstraints, false);
     std::fill(wholeSet.begin(), wholeSet.end(), 0);
     if (kept == 0) return left == 0;
 

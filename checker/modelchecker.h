@@ -25,6 +25,10 @@ using RULEPOINTERS = LISTVIEW<const GROUNDRULE*>;
 inline RULEPOINTERS rulePointers(const std::vector<const GROUNDRULE*>& list) {
     return RULEPOINTERS{list.data(), list.data() + list.size()};
 }
+// An entry of a rule list or of a list of rule pointers as a rule, so that
+// one loop serves both kinds of list.
+inline const GROUNDRULE& ruleOf(const GROUNDRULE& rule) { return rule; }
+inline const GROUNDRULE& ruleOf(const GROUNDRULE* rule) { return *rule; }
 
 // Methods of "-OMm=" (modelCheckMethod).
 enum : int32_t {
@@ -120,6 +124,14 @@ struct REDUCEDRULE {
 // without head goes to constraintsOut.
 bool reduceRule(const GROUNDRULE& rule, const INTERPRETATION& interpretation, const ATOMFLAGS* set,
                 REDUCEDRULE& accumulator, bool exchangeRoles);
+// reduceRule over every rule of ruleList, appending to rulesOut and
+// constraintsOut; the number of rules kept.
+int32_t reduceRules(const std::vector<GROUNDRULE>& ruleList, const INTERPRETATION& interpretation,
+                    const ATOMFLAGS* set, std::vector<GROUNDRULE>& rulesOut,
+                    std::vector<GROUNDCONSTRAINT>& constraintsOut, bool exchangeRoles);
+int32_t reduceRules(RULEPOINTERS ruleList, const INTERPRETATION& interpretation, const ATOMFLAGS* set,
+                    std::vector<GROUNDRULE>& rulesOut, std::vector<GROUNDCONSTRAINT>& constraintsOut,
+                    bool exchangeRoles);
 
 // The reduction of reduceRule with the roles as they are: false when the rule
 // is dropped; otherwise bodyAtom(a) is called for each positive body atom in

@@ -228,4 +228,35 @@ bool reduceRule(const GROUNDRULE& rule, const INTERPRETATION& interpretation, co
     return true;
 }
 
+namespace {
+
+template <class RULES>
+int32_t reduceEach(const RULES& ruleList, const INTERPRETATION& interpretation, const ATOMFLAGS* set,
+                   std::vector<GROUNDRULE>& rulesOut, std::vector<GROUNDCONSTRAINT>& constraintsOut,
+                   bool exchangeRoles) {
+    REDUCEDRULE accumulator;
+    accumulator.rulesOut = &rulesOut;
+    accumulator.constraintsOut = &constraintsOut;
+    int32_t kept = 0;
+    for (const auto& rule : ruleList) {
+        accumulator.clear();
+        kept += reduceRule(ruleOf(rule), interpretation, set, accumulator, exchangeRoles);
+    }
+    return kept;
+}
+
+}  // namespace
+
+int32_t reduceRules(const std::vector<GROUNDRULE>& ruleList, const INTERPRETATION& interpretation,
+                    const ATOMFLAGS* set, std::vector<GROUNDRULE>& rulesOut,
+                    std::vector<GROUNDCONSTRAINT>& constraintsOut, bool exchangeRoles) {
+    return reduceEach(ruleList, interpretation, set, rulesOut, constraintsOut, exchangeRoles);
+}
+
+int32_t reduceRules(RULEPOINTERS ruleList, const INTERPRETATION& interpretation, const ATOMFLAGS* set,
+                    std::vector<GROUNDRULE>& rulesOut, std::vector<GROUNDCONSTRAINT>& constraintsOut,
+                    bool exchangeRoles) {
+    return reduceEach(ruleList, interpretation, set, rulesOut, constraintsOut, exchangeRoles);
+}
+
 }  // namespace veltra

@@ -36,23 +36,6 @@ struct ATOMRANGE {
     ITERATOR end() const { return ITERATOR{n}; }
 };
 
-template <class RULES, class DEREF>
-int32_t reduceAll(const RULES& rules, DEREF deref, const INTERPRETATION& interpretation, const ATOMFLAGS* set,
-                  std::vector<GROUNDRULE>& rulesOut, std::vector<GROUNDCONSTRAINT>& constraintsOut) {
-    REDUCEDRULE accumulator;
-    accumulator.rulesOut = &rulesOut;
-    accumulator.constraintsOut = &constraintsOut;
-    int32_t kept = 0;
-    for (const auto& rule : rules) {
-        accumulator.clear();
-        kept += reduceRule(deref(rule), interpretation, set, accumulator, true);
-    }
-    return kept;
-}
-
-const GROUNDRULE& byReference(const GROUNDRULE& r) { return r; }
-const GROUNDRULE& byPointer(const GROUNDRULE* r) { return *r; }
-
 // Scans the head of rule against the set; when the head meets the set and no
 // head atom outside it is true, tests whether the body supports the set from
 // outside. 1: the rule supports the set; 0: its head meets the set but it
@@ -85,14 +68,14 @@ int32_t buildReducedProgram(const std::vector<GROUNDRULE>& ruleList, const INTER
                             const ATOMFLAGS* atomsToCheck, const ATOMFLAGS* set, std::vector<GROUNDRULE>& rulesOut,
                             std::vector<GROUNDCONSTRAINT>& constraintsOut) {
     appendHeadClauseFrom(ATOMRANGE{ATOMID(set->size())}, interpretation, atomsToCheck, set, rulesOut);
-    return reduceAll(ruleList, byReference, interpretation, set, rulesOut, constraintsOut);
+    return reduceRules(ruleList, interpretation, set, rulesOut, constraintsOut, true);
 }
 
 int32_t buildReducedComponentProgram(RULEPOINTERS ruleList, const INTERPRETATION& interpretation,
                                      const ATOMFLAGS* atomsToCheck, const ATOMFLAGS* set,
                                      std::vector<GROUNDRULE>& rulesOut, std::vector<GROUNDCONSTRAINT>& constraintsOut) {
     appendHeadClauseFrom(ATOMRANGE{ATOMID(set->size())}, interpretation, atomsToCheck, set, rulesOut);
-    return reduceAll(ruleList, byPointer, interpretation, set, rulesOut, constraintsOut);
+    return reduceRules(ruleList, interpretation, set, rulesOut, constraintsOut, true);
 }
 
 int32_t buildReducedMemberProgram(RULEPOINTERS ruleList, LISTVIEW<int32_t> members,
@@ -100,7 +83,7 @@ int32_t buildReducedMemberProgram(RULEPOINTERS ruleList, LISTVIEW<int32_t> membe
                                   const ATOMFLAGS* set, std::vector<GROUNDRULE>& rulesOut,
                                   std::vector<GROUNDCONSTRAINT>& constraintsOut) {
     appendHeadClauseFrom(members, interpretation, atomsToCheck, set, rulesOut);
-    return reduceAll(ruleList, byPointer, interpretation, set, rulesOut, constraintsOut);
+    return reduceRules(ruleList, interpretation, set, rulesOut, constraintsOut, true);
 }
 
 namespace {
@@ -114,8 +97,8 @@ std::vector<int32_t> constraintLiterals;
 // kept rules with a head (positive body atoms in the set as positive
 // literals, then the true head atoms as negative ones), then the kept rules
 // without (their true head atoms as negative literals).
-template <class ATOMS, class RULES, class DEREF>
-int32_t writeClauses(const ATOMS& candidates, const RULES& rules, DEREF deref, const INTERPRETATION& interpretation,
+template <class ATOMS, class RULES>
+int32_t writeClauses(const ATOMS& candidates, const RULES& rules, const INTERPRETATION& interpretation,
                      const ATOMFLAGS* atomsToCheck, const ATOMFLAGS* set, const int32_t* variableOf,
                      std::vector<ATOMID>& headClause) {
     SATSOLVER& s = satState;
@@ -135,7 +118,7 @@ int32_t writeClauses(const ATOMS& candidates, const RULES& rules, DEREF deref, c
     constraintLiterals.clear();
     int32_t kept = 0;
     for (const auto& entry : rules) {
-        const GROUNDRULE& rule = deref(entry);
+        const GROUNDRULE& rule = ruleOf(entry);
         const size_t mark = s.clauseLiterals.size();
         // Body atoms are written first; the head atoms follow them, or go to
         // the constraints when no body atom was written.
@@ -166,21 +149,21 @@ int32_t writeClauses(const ATOMS& candidates, const RULES& rules, DEREF deref, c
 int32_t writeReducedProgram(const std::vector<GROUNDRULE>& ruleList, const INTERPRETATION& interpretation,
                             const ATOMFLAGS* atomsToCheck, const ATOMFLAGS* set, const int32_t* variableOf,
                             std::vector<ATOMID>& headClause) {
-    return writeClauses(ATOMRANGE{ATOMID(set->size())}, ruleList, byReference, interpretation, atomsToCheck, set,
+    return writeClauses(ATOMRANGE{ATOMID(set->size())}, ruleList, interpretation, atomsToCheck, set,
                         variableOf, headClause);
 }
 
 int32_t writeReducedComponentProgram(RULEPOINTERS ruleList, const INTERPRETATION& interpretation,
                                      const ATOMFLAGS* atomsToCheck, const ATOMFLAGS* set, const int32_t* variableOf,
                                      std::vector<ATOMID>& headClause) {
-    return writeClauses(ATOMRANGE{ATOMID(set->size())}, ruleList, byPointer, interpretation, atomsToCheck, set,
+    return writeClauses(ATOMRANGE{ATOMID(set->size())}, ruleList, interpretation, atomsToCheck, set,
                         variableOf, headClause);
 }
 
 int32_t writeReducedMemberProgram(RULEPOINTERS ruleList, LISTVIEW<int32_t> members,
                                   const INTERPRETATION& interpretation, const ATOMFLAGS* atomsToCheck,
                                   const ATOMFLAGS* set, const int32_t* variableOf, std::vector<ATOMID>& headClause) {
-    return writeClauses(members, ruleList, byPointer, interpretation, atomsToCheck, set, variableOf, headClause);
+    return writeClauses(members, ruleList, interpretation, atomsToCheck, set, variableOf, headClause);
 }
 
 bool partialCheck(const ATOMFLAGS* unfoundedSet, const INTERPRETATION& interpretation,

@@ -66,6 +66,23 @@ uint32_t readCheckMethod(const char* value) {
     return static_cast<uint32_t>(method);
 }
 
+// At the end of an item of a comma-separated specification (what names it in
+// the warnings): steps over the comma and returns true when another item
+// follows; returns false at the end of the text, and after a warning at a
+// delimiter other than a comma or a comma at the end.
+bool stepToNextItem(const char*& position, const char* what) {
+    if (*position == '\0') return false;
+    if (*position != ',') {
+        std::cerr << "Warning: " << what << " specification contains a bad delimiter: '" << *position << "'\n";
+        return false;
+    }
+    if (*++position == '\0') {
+        std::cerr << "Warning: " << what << " specification terminated by comma.\n";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void printLicenceOpening(std::ostream& out, const char* text) {
@@ -458,16 +475,7 @@ void parseHeuristicList(const char* text, size_t skip, std::vector<uint32_t>& li
         // Only the digits are skipped: a blank or a sign before the number
         // shows up below as a bad delimiter.
         while (*position >= '0' && *position <= '9') ++position;
-        if (*position == '\0') break;
-        if (*position != ',') {
-            std::cerr << "Warning: Heuristic specification contains a bad delimiter: '"
-                      << *position << "'\n";
-            break;
-        }
-        if (*++position == '\0') {
-            std::cerr << "Warning: Heuristic specification terminated by comma.\n";
-            break;
-        }
+        if (!stepToNextItem(position, "Heuristic")) break;
     }
     if (list.empty())
         std::cerr << "Warning: Empty heuristic specification. Using default heuristic.\n";
@@ -499,16 +507,7 @@ void parseCostBound(const char* value, std::vector<std::optional<uint32_t>>& bou
             bounds.push_back(static_cast<uint32_t>(bound));
             while (*position >= '0' && *position <= '9') ++position;
         }
-        if (*position == '\0') break;
-        if (*position != ',') {
-            std::cerr << "Warning: costbound specification contains a bad delimiter: '"
-                      << *position << "'\n";
-            break;
-        }
-        if (*++position == '\0') {
-            std::cerr << "Warning: costbound specification terminated by comma.\n";
-            break;
-        }
+        if (!stepToNextItem(position, "costbound")) break;
     }
     if (bounds.empty())
         std::cerr << "Warning: Empty costbound specification. Using default costbound.\n";

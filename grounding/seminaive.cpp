@@ -226,37 +226,30 @@ void GROUNDER::instantiateWeakConstraint(const WEAKCONSTRAINT& weakConstraint, i
 }
 
 void GROUNDER::mergeDelta(DELTA& d, std::vector<int32_t>& counts) {
-    // The delta is emptied by the next iteration anyway: move its nodes.
-    for (int32_t touchedPredicate : d.touched) {
-        if (size_t(touchedPredicate) >= d.trueAtoms.byPredicate.size()) continue;
-        ATOMORDEREDSET& set = d.trueAtoms.byPredicate[touchedPredicate];
-        while (!set.empty()) {
-            auto node = set.extract(set.begin());
-            const int32_t p = node.value().predicate;
-            ++atomCount[p];
-            counts[p] = 0;
-            if (size_t(p) < undefinedAtoms.byPredicate.size()) undefinedAtoms.byPredicate[p].erase(node.value());
-            if (trueAtoms.byPredicate.size() < size_t(predicateTable.count))
-                trueAtoms.byPredicate.resize(predicateTable.count);
-            // Ascending: a predicate that had no atoms takes them at its end.
-            ATOMORDEREDSET& target = trueAtoms.byPredicate[p];
-            target.insert(target.end(), std::move(node));
+    // The delta is emptied by the next iteration anyway: move its nodes. An
+    // atom moved into trueAtoms leaves undefinedAtoms, where it may stand as
+    // the head of an earlier rule instance.
+    auto moveNodes = [&](ATOMSET& part, ATOMSET& target, bool leavesUndefined) {
+        for (int32_t touchedPredicate : d.touched) {
+            if (size_t(touchedPredicate) >= part.byPredicate.size()) continue;
+            ATOMORDEREDSET& set = part.byPredicate[touchedPredicate];
+            while (!set.empty()) {
+                auto node = set.extract(set.begin());
+                const int32_t p = node.value().predicate;
+                ++atomCount[p];
+                counts[p] = 0;
+                if (leavesUndefined && size_t(p) < undefinedAtoms.byPredicate.size())
+                    undefinedAtoms.byPredicate[p].erase(node.value());
+                if (target.byPredicate.size() < size_t(predicateTable.count))
+                    target.byPredicate.resize(predicateTable.count);
+                // Ascending: a predicate that had no atoms takes them at its end.
+                ATOMORDEREDSET& into = target.byPredicate[p];
+                into.insert(into.end(), std::move(node));
+            }
         }
-    }
-    for (int32_t touchedPredicate : d.touched) {
-        if (size_t(touchedPredicate) >= d.undefinedAtoms.byPredicate.size()) continue;
-        ATOMORDEREDSET& set = d.undefinedAtoms.byPredicate[touchedPredicate];
-        while (!set.empty()) {
-            auto node = set.extract(set.begin());
-            const int32_t p = node.value().predicate;
-            ++atomCount[p];
-            counts[p] = 0;
-            if (undefinedAtoms.byPredicate.size() < size_t(predicateTable.count))
-                undefinedAtoms.byPredicate.resize(predicateTable.count);
-            ATOMORDEREDSET& target = undefinedAtoms.byPredicate[p];
-            target.insert(target.end(), std::move(node));
-        }
-    }
+    };
+    moveNodes(d.trueAtoms, trueAtoms, true);
+    moveNodes(d.undefinedAtoms, undefinedAtoms, false);
 }
 
 void GROUNDER::postprocessGroundProgram() {

@@ -9,8 +9,7 @@
 #include "core/interpretation.h"
 #include "core/options.h"
 #include "frontends/diagnosis/diagnosis.h"
-#include "generator/modelgenerator.h"
-#include "generator/setup.h"
+#include "generator/nested.h"
 
 namespace veltra {
 
@@ -26,10 +25,10 @@ bool hasPositiveAb(const CONJUNCTION& body) {
     return false;
 }
 
-bool hasDuplicate(const std::vector<HYPOTHESIS>& hypotheses) {
-    for (size_t i = 0; i < hypotheses.size(); ++i)
+bool hasDuplicate(const std::vector<HYPOTHESIS>& hypothesisList) {
+    for (size_t i = 0; i < hypothesisList.size(); ++i)
         for (size_t j = 0; j < i; ++j)
-            if (compareAtoms(hypotheses[i].atom, hypotheses[j].atom) == 0) return true;
+            if (compareAtoms(hypothesisList[i].atom, hypothesisList[j].atom) == 0) return true;
     return false;
 }
 
@@ -83,37 +82,15 @@ void buildConfirmation() {
     confirmation.built = true;
 }
 
-// The nested search stops at its first answer set: one smaller diagnosis
-// settles the verdict.
-bool stopAtFirst(MODELGENERATOR*, const ATOMSET&, const INTERPRETATION*) { return false; }
-
-bool hasAnswerSet(std::vector<GROUNDRULE>& rules, std::vector<GROUNDCONSTRAINT>& constraints) {
-    static std::vector<GROUNDWEAKCONSTRAINT> noWeakConstraints;
-    static const ATOMSET noAtoms;
-    static const uint32_t one = 1;
-    GENERATORSETUP setup;
-    setup.groundRules = &rules;
-    setup.groundConstraints = &constraints;
-    setup.groundWeakConstraints = &noWeakConstraints;
-    setup.edbFacts = setup.groundTrueAtoms = &noAtoms;
-    setup.maxModels = &one;
-    setup.checkFlags = CHECK_MODEL_CHECKING_ON | CHECK_USE_GUS;
-    setup.modelHook = stopAtFirst;
-    setup.criteria = &heuristicList;
-    setup.combineList = &combineHeuristicList;
-    MODELGENERATOR nested(setup);
-    nested.computeAnswerSets();
-    return nested.answerSetsComputed != 0;
-}
-
 }  // namespace
 
-bool minimalityNeedsConfirmation(const std::vector<HYPOTHESIS>& hypotheses, const std::vector<CONSTRAINT>& constraints,
-                                 size_t m, const std::vector<LITERAL>& observations) {
-    if (hasDuplicate(hypotheses)) return true;
+bool minimalityNeedsConfirmation(const std::vector<HYPOTHESIS>& hypothesisList,
+                                 const std::vector<CONSTRAINT>& constraintList, size_t m,
+                                 const std::vector<LITERAL>& observationList) {
+    if (hasDuplicate(hypothesisList)) return true;
     for (size_t i = 0; i < m; ++i)
-        if (hasPositiveAb(constraints[i].body)) return true;
-    for (const LITERAL& o : observations)
+        if (hasPositiveAb(constraintList[i].body)) return true;
+    for (const LITERAL& o : observationList)
         if (o.negated && isAb(o.predicate)) return true;
     return false;
 }
@@ -128,8 +105,8 @@ bool confirmMinimalDiagnosis(MODELGENERATOR*, const ATOMSET&, const INTERPRETATI
     if (size <= 1) return true;
     // The smaller diagnosis: no hypothesis outside the candidate, and not
     // every hypothesis of it.
-    std::vector<GROUNDRULE> rules = confirmation.rules;
-    std::vector<GROUNDCONSTRAINT> constraints = confirmation.constraints;
+    std::vector<GROUNDRULE> ruleList = confirmation.rules;
+    std::vector<GROUNDCONSTRAINT> constraintList = confirmation.constraints;
     GROUNDCONSTRAINT notAll;
     for (ATOMID a : confirmation.solAtoms) {
         if (a < 0) continue;
@@ -139,10 +116,10 @@ bool confirmMinimalDiagnosis(MODELGENERATOR*, const ATOMSET&, const INTERPRETATI
         }
         GROUNDCONSTRAINT outside;
         outside.body.addLiteral(GROUNDLITERAL{a, 0});
-        constraints.push_back(std::move(outside));
+        constraintList.push_back(std::move(outside));
     }
-    constraints.push_back(std::move(notAll));
-    return !hasAnswerSet(rules, constraints);
+    constraintList.push_back(std::move(notAll));
+    return !hasAnswerSet(ruleList, constraintList);
 }
 
 }  // namespace veltra

@@ -45,15 +45,16 @@ void factsToRules(const ATOM& atom);
 // diagnosis variant of frontend and diagnosisMode, and appends the variant's
 // rules, constraints and weak constraints. A theory that does not fit ends
 // the run with a message and status 1.
-void translateDiagnosis(std::vector<RULE>& rules, std::vector<CONSTRAINT>& constraints,
-                        std::vector<WEAKCONSTRAINT>& weakConstraints, const std::vector<HYPOTHESIS>& hypotheses,
-                        const std::vector<LITERAL>& observations);
+void translateDiagnosis(std::vector<RULE>& ruleList, std::vector<CONSTRAINT>& constraintList,
+                        std::vector<WEAKCONSTRAINT>& weakList, const std::vector<HYPOTHESIS>& hypothesisList,
+                        const std::vector<LITERAL>& observationList);
 
 // The layer that rejects every answer set whose diagnosis stays one without
 // one of its members (subset-minimal variants). r and m are the numbers of
 // theory rules and theory constraints, the first entries of their containers.
-void addMinimalityCheck(std::vector<RULE>& rules, size_t r, const std::vector<HYPOTHESIS>& hypotheses,
-                        const std::vector<LITERAL>& observations, std::vector<CONSTRAINT>& constraints, size_t m);
+void addMinimalityCheck(std::vector<RULE>& ruleList, size_t r, const std::vector<HYPOTHESIS>& hypothesisList,
+                        const std::vector<LITERAL>& observationList, std::vector<CONSTRAINT>& constraintList,
+                        size_t m);
 
 // Set by the translation under "-FRmin" when the layer of addMinimalityCheck
 // can keep a diagnosis that is not subset-minimal: when a hypothesis atom is
@@ -67,18 +68,19 @@ void addMinimalityCheck(std::vector<RULE>& rules, size_t r, const std::vector<HY
 // what the layer checks.
 extern bool confirmMinimality;
 // Whether a Reiter theory needs the confirmation; m is the number of theory
-// constraints, the first entries of constraints.
-bool minimalityNeedsConfirmation(const std::vector<HYPOTHESIS>& hypotheses, const std::vector<CONSTRAINT>& constraints,
-                                 size_t m, const std::vector<LITERAL>& observations);
+// constraints, the first entries of constraintList.
+bool minimalityNeedsConfirmation(const std::vector<HYPOTHESIS>& hypothesisList,
+                                 const std::vector<CONSTRAINT>& constraintList, size_t m,
+                                 const std::vector<LITERAL>& observationList);
 // The candidate filter of Reiter's diagnosis. Without confirmMinimality
 // always true; with it, true when no diagnosis lies strictly inside the
 // candidate's, found by a nested search over the theory and the plain
 // encoding as grounding left them.
-bool confirmMinimalDiagnosis(MODELGENERATOR* generator, const ATOMSET& trueAtoms, const INTERPRETATION* candidate);
+bool confirmMinimalDiagnosis(MODELGENERATOR* generator, const ATOMSET& facts, const INTERPRETATION* candidate);
 
 // The model hook of both diagnosis frontends: "Diagnosis:" and the atoms of
-// the hypotheses whose "_sol" atom is true, in trueAtoms or in model. Counts
+// the hypotheses whose "_sol" atom is true, in facts or in model. Counts
 // the diagnosis and stops the search at "-n=". Always true.
-bool printDiagnosis(MODELGENERATOR* generator, const ATOMSET& trueAtoms, const INTERPRETATION* model);
+bool printDiagnosis(MODELGENERATOR* generator, const ATOMSET& facts, const INTERPRETATION* model);
 
 }  // namespace veltra

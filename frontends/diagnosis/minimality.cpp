@@ -75,145 +75,146 @@ CONJUNCTION worldBody(const CONJUNCTION* body, TERM world) {
     return copy;
 }
 
-void addRule(std::vector<RULE>& rules, const ATOM& head, const CONJUNCTION* body) {
+void addRule(std::vector<RULE>& ruleList, const ATOM& head, const CONJUNCTION* body) {
     std::vector<ATOM> heads(1, head);
-    rules.emplace_back(&heads, body);
+    ruleList.emplace_back(&heads, body);
 }
 
-void addRuleCopies(std::vector<RULE>& rules, size_t r) {
+void addRuleCopies(std::vector<RULE>& ruleList, size_t r) {
     for (size_t i = 0; i < r; ++i) {
         // Copied out first: appending may move the rules.
-        const RULE rule = rules[i];
+        const RULE rule = ruleList[i];
         TERM x = worldVariable(rule.head.get(), rule.body.get(), "Rule");
         std::vector<ATOM> head;
         if (rule.head)
             for (const ATOM& a : *rule.head) head.push_back(worldAtom(a, x));
         CONJUNCTION body = worldBody(rule.body.get(), x);
-        rules.emplace_back(&head, &body);
+        ruleList.emplace_back(&head, &body);
     }
 }
 
 // _sol1(Y,X) :- _sol(Y), _hyp(X), not _eq(Y,X).
-void addSol1Rule(std::vector<RULE>& rules) {
+void addSol1Rule(std::vector<RULE>& ruleList) {
     TERM x = variableTerm(variableX), y = variableTerm(variableY);
     CONJUNCTION body;
     body.addLiteral(positive(makeAtom("_sol", {y})));
     body.addLiteral(positive(makeAtom("_hyp", {x})));
     body.addLiteral(negative(makeAtom("_eq", {y, x})));
-    addRule(rules, makeAtom("_sol1", {y, x}), &body);
+    addRule(ruleList, makeAtom("_sol1", {y, x}), &body);
 }
 
 // _eq(V,V) :- _hyp(V).
-void addEqRule(std::vector<RULE>& rules) {
+void addEqRule(std::vector<RULE>& ruleList) {
     TERM v = variableTerm(variableV);
     CONJUNCTION body;
     body.addLiteral(positive(makeAtom("_hyp", {v})));
-    addRule(rules, makeAtom("_eq", {v, v}), &body);
+    addRule(ruleList, makeAtom("_eq", {v, v}), &body);
 }
 
 // _isntsol(Z) :- _fact(Z).
-void addIsntSolBaseRule(std::vector<RULE>& rules) {
+void addIsntSolBaseRule(std::vector<RULE>& ruleList) {
     TERM z = variableTerm(variableZ);
     CONJUNCTION body;
     body.addLiteral(positive(makeAtom("_fact", {z})));
-    addRule(rules, makeAtom("_isntsol", {z}), &body);
+    addRule(ruleList, makeAtom("_isntsol", {z}), &body);
 }
 
 // _isntsol(X) :- _isntsol(Y), _succ(Y,X), last, where last is _notobs(X)
 // (world X is no diagnosis) or not _sol(X) (X is not in the diagnosis).
-void addIsntSolStepRule(std::vector<RULE>& rules, const LITERAL& last) {
+void addIsntSolStepRule(std::vector<RULE>& ruleList, const LITERAL& last) {
     TERM x = variableTerm(variableX), y = variableTerm(variableY);
     CONJUNCTION body;
     body.addLiteral(positive(makeAtom("_isntsol", {y})));
     body.addLiteral(positive(makeAtom("_succ", {y, x})));
     body.addLiteral(last);
-    addRule(rules, makeAtom("_isntsol", {x}), &body);
+    addRule(ruleList, makeAtom("_isntsol", {x}), &body);
 }
 
 // Abductive: _notobs(X) :- _hyp(X), not =o(t,X).
-void addNotObsFromObservations(std::vector<RULE>& rules, const std::vector<LITERAL>& observations) {
+void addNotObsFromObservations(std::vector<RULE>& ruleList, const std::vector<LITERAL>& observationList) {
     TERM x = variableTerm(variableX);
-    for (const LITERAL& o : observations) {
+    for (const LITERAL& o : observationList) {
         CONJUNCTION body;
         body.addLiteral(positive(makeAtom("_hyp", {x})));
         body.addLiteral(negative(worldAtom(o, x)));
-        addRule(rules, makeAtom("_notobs", {x}), &body);
+        addRule(ruleList, makeAtom("_notobs", {x}), &body);
     }
 }
 
 // Reiter: =o(t,X) :- _hyp(X).  or, for not o(t):  _notobs(X) :- _hyp(X), =o(t,X).
-void addObservationCopies(std::vector<RULE>& rules, const std::vector<LITERAL>& observations) {
+void addObservationCopies(std::vector<RULE>& ruleList, const std::vector<LITERAL>& observationList) {
     TERM x = variableTerm(variableX);
-    for (const LITERAL& o : observations) {
+    for (const LITERAL& o : observationList) {
         CONJUNCTION body;
         body.addLiteral(positive(makeAtom("_hyp", {x})));
         if (o.negated) {
             body.addLiteral(positive(worldAtom(o, x)));
-            addRule(rules, makeAtom("_notobs", {x}), &body);
+            addRule(ruleList, makeAtom("_notobs", {x}), &body);
         } else {
-            addRule(rules, worldAtom(o, x), &body);
+            addRule(ruleList, worldAtom(o, x), &body);
         }
     }
 }
 
 // Reiter: _notobs(X) :- body copied into world X, _hyp(X).
-void addConstraintCopies(std::vector<RULE>& rules, const std::vector<CONSTRAINT>& constraints, size_t m) {
+void addConstraintCopies(std::vector<RULE>& ruleList, const std::vector<CONSTRAINT>& constraintList, size_t m) {
     for (size_t i = 0; i < m; ++i) {
-        TERM x = worldVariable(nullptr, &constraints[i].body, "Constraint");
-        CONJUNCTION body = worldBody(&constraints[i].body, x);
-        addRule(rules, makeAtom("_notobs", {x}), &body);
+        TERM x = worldVariable(nullptr, &constraintList[i].body, "Constraint");
+        CONJUNCTION body = worldBody(&constraintList[i].body, x);
+        addRule(ruleList, makeAtom("_notobs", {x}), &body);
     }
 }
 
 // Reiter: _notobs(X) :- =hᵢ(tᵢ,X), _hyp(X), not _sol1(i,X).
-void addNotObsFromHypotheses(std::vector<RULE>& rules, const std::vector<HYPOTHESIS>& hypotheses) {
+void addNotObsFromHypotheses(std::vector<RULE>& ruleList, const std::vector<HYPOTHESIS>& hypothesisList) {
     TERM x = variableTerm(variableX);
-    for (size_t i = 1; i <= hypotheses.size(); ++i) {
+    for (size_t i = 1; i <= hypothesisList.size(); ++i) {
         CONJUNCTION body;
-        body.addLiteral(positive(worldAtom(hypotheses[i - 1].atom, x)));
+        body.addLiteral(positive(worldAtom(hypothesisList[i - 1].atom, x)));
         body.addLiteral(positive(makeAtom("_hyp", {x})));
         body.addLiteral(negative(makeAtom("_sol1", {numberSymbol(i), x})));
-        addRule(rules, makeAtom("_notobs", {x}), &body);
+        addRule(ruleList, makeAtom("_notobs", {x}), &body);
     }
 }
 
 // =hᵢ(tᵢ,X) :- _sol1(i,X).
-void addHypothesisCopies(std::vector<RULE>& rules, const std::vector<HYPOTHESIS>& hypotheses) {
+void addHypothesisCopies(std::vector<RULE>& ruleList, const std::vector<HYPOTHESIS>& hypothesisList) {
     TERM x = variableTerm(variableX);
-    for (size_t i = 1; i <= hypotheses.size(); ++i) {
+    for (size_t i = 1; i <= hypothesisList.size(); ++i) {
         CONJUNCTION body;
         body.addLiteral(positive(makeAtom("_sol1", {numberSymbol(i), x})));
-        addRule(rules, worldAtom(hypotheses[i - 1].atom, x), &body);
+        addRule(ruleList, worldAtom(hypothesisList[i - 1].atom, x), &body);
     }
 }
 
 }  // namespace
 
-void addMinimalityCheck(std::vector<RULE>& rules, size_t r, const std::vector<HYPOTHESIS>& hypotheses,
-                        const std::vector<LITERAL>& observations, std::vector<CONSTRAINT>& constraints, size_t m) {
-    const size_t n = hypotheses.size();
-    addRuleCopies(rules, r);
-    addSol1Rule(rules);
-    addEqRule(rules);
-    addRule(rules, makeAtom("_fact", {numberSymbol(0)}), nullptr);
-    addIsntSolBaseRule(rules);
-    addIsntSolStepRule(rules, positive(makeAtom("_notobs", {variableTerm(variableX)})));
-    addIsntSolStepRule(rules, negative(makeAtom("_sol", {variableTerm(variableX)})));
+void addMinimalityCheck(std::vector<RULE>& ruleList, size_t r, const std::vector<HYPOTHESIS>& hypothesisList,
+                        const std::vector<LITERAL>& observationList, std::vector<CONSTRAINT>& constraintList,
+                        size_t m) {
+    const size_t n = hypothesisList.size();
+    addRuleCopies(ruleList, r);
+    addSol1Rule(ruleList);
+    addEqRule(ruleList);
+    addRule(ruleList, makeAtom("_fact", {numberSymbol(0)}), nullptr);
+    addIsntSolBaseRule(ruleList);
+    addIsntSolStepRule(ruleList, positive(makeAtom("_notobs", {variableTerm(variableX)})));
+    addIsntSolStepRule(ruleList, negative(makeAtom("_sol", {variableTerm(variableX)})));
     CONJUNCTION chainEnd;
     chainEnd.addLiteral(negative(makeAtom("_isntsol", {numberSymbol(n)})));
-    constraints.emplace_back(chainEnd, true);
+    constraintList.emplace_back(chainEnd, true);
     if (frontend == FRONTEND_REITER_DIAGNOSIS) {
-        addObservationCopies(rules, observations);
-        addConstraintCopies(rules, constraints, m);
-        addNotObsFromHypotheses(rules, hypotheses);
+        addObservationCopies(ruleList, observationList);
+        addConstraintCopies(ruleList, constraintList, m);
+        addNotObsFromHypotheses(ruleList, hypothesisList);
     } else {
-        addNotObsFromObservations(rules, observations);
+        addNotObsFromObservations(ruleList, observationList);
     }
     for (size_t i = 1; i <= n; ++i) {
-        addRule(rules, makeAtom("_hyp", {numberSymbol(i)}), nullptr);
-        addRule(rules, makeAtom("_succ", {numberSymbol(i - 1), numberSymbol(i)}), nullptr);
+        addRule(ruleList, makeAtom("_hyp", {numberSymbol(i)}), nullptr);
+        addRule(ruleList, makeAtom("_succ", {numberSymbol(i - 1), numberSymbol(i)}), nullptr);
     }
-    addHypothesisCopies(rules, hypotheses);
+    addHypothesisCopies(ruleList, hypothesisList);
 }
 
 }  // namespace veltra

@@ -20,14 +20,14 @@ void printHypothesisOf(const ATOM& atom, int32_t solPredicate) {
 
 }  // namespace
 
-bool printDiagnosis(MODELGENERATOR* generator, const ATOMSET& trueAtoms, const INTERPRETATION* model) {
+bool printDiagnosis(MODELGENERATOR* generator, const ATOMSET& facts, const INTERPRETATION* model) {
     // While weak constraints are optimised, a diagnosis reported before the
     // optimum is known ("-wctrace") is neither counted nor shown as a result.
     const bool maybeNotOptimal = generator && !reportState(*generator).optimumKnown;
     std::cout << (maybeNotOptimal ? "Current diagnosis [maybe not optimal]:" : "Diagnosis:");
     const int32_t solPredicate = predicateTable.find(NAME("_sol"));
     if (solPredicate >= 0) {
-        for (const ATOM& a : trueAtoms.atomsOfPredicate(solPredicate)) printHypothesisOf(a, solPredicate);
+        for (const ATOM& a : facts.atomsOfPredicate(solPredicate)) printHypothesisOf(a, solPredicate);
         if (model)
             for (int32_t i = 0; i < atomCount; ++i)
                 if (isTrueValue(model->values[i])) printHypothesisOf(groundAtom(i), solPredicate);

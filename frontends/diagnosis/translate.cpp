@@ -51,81 +51,82 @@ ATOM numberedAtom(const char* name, size_t i) {
     return ATOM(name, &terms, KIND_IDB);
 }
 
-void addRule(std::vector<RULE>& rules, const ATOM& head, const CONJUNCTION* body) {
+void addRule(std::vector<RULE>& ruleList, const ATOM& head, const CONJUNCTION* body) {
     std::vector<ATOM> heads(1, head);
-    rules.emplace_back(&heads, body);
+    ruleList.emplace_back(&heads, body);
 }
 
-void addConstraint(std::vector<CONSTRAINT>& constraints, const LITERAL& literal) {
+void addConstraint(std::vector<CONSTRAINT>& constraintList, const LITERAL& literal) {
     CONJUNCTION body;
     body.addLiteral(literal);
-    constraints.emplace_back(body, true);
+    constraintList.emplace_back(body, true);
 }
 
 // hᵢ :- _sol(i).
-void addHypothesisRules(std::vector<RULE>& rules, const std::vector<HYPOTHESIS>& hypotheses) {
-    for (size_t i = 1; i <= hypotheses.size(); ++i) {
+void addHypothesisRules(std::vector<RULE>& ruleList, const std::vector<HYPOTHESIS>& hypothesisList) {
+    for (size_t i = 1; i <= hypothesisList.size(); ++i) {
         CONJUNCTION body;
         body.addLiteral(LITERAL(numberedAtom("_sol", i), false));
-        addRule(rules, hypotheses[i - 1].atom, &body);
+        addRule(ruleList, hypothesisList[i - 1].atom, &body);
     }
 }
 
 // :- hᵢ, not _sol(i).  An abnormality derived must also be assumed.
-void addReiterHypothesisConstraints(std::vector<CONSTRAINT>& constraints, const std::vector<HYPOTHESIS>& hypotheses) {
-    for (size_t i = 1; i <= hypotheses.size(); ++i) {
+void addReiterHypothesisConstraints(std::vector<CONSTRAINT>& constraintList,
+                                    const std::vector<HYPOTHESIS>& hypothesisList) {
+    for (size_t i = 1; i <= hypothesisList.size(); ++i) {
         CONJUNCTION body;
-        body.addLiteral(LITERAL(hypotheses[i - 1].atom, false));
+        body.addLiteral(LITERAL(hypothesisList[i - 1].atom, false));
         body.addLiteral(LITERAL(numberedAtom("_sol", i), true));
-        constraints.emplace_back(body, true);
+        constraintList.emplace_back(body, true);
     }
 }
 
 // _sol(i) v _notsol(i).
-void addSolutionGuess(std::vector<RULE>& rules, const std::vector<HYPOTHESIS>& hypotheses) {
-    for (size_t i = 1; i <= hypotheses.size(); ++i) {
+void addSolutionGuess(std::vector<RULE>& ruleList, const std::vector<HYPOTHESIS>& hypothesisList) {
+    for (size_t i = 1; i <= hypothesisList.size(); ++i) {
         std::vector<ATOM> head{numberedAtom("_sol", i), numberedAtom("_notsol", i)};
-        rules.emplace_back(&head, nullptr);
+        ruleList.emplace_back(&head, nullptr);
     }
 }
 
 // _sol(1) v ... v _sol(n).
-void addSingleErrorGuess(std::vector<RULE>& rules, const std::vector<HYPOTHESIS>& hypotheses) {
-    if (hypotheses.empty()) refuse("Cannot perform single error diagnostic reasoning without hypotheses.");
+void addSingleErrorGuess(std::vector<RULE>& ruleList, const std::vector<HYPOTHESIS>& hypothesisList) {
+    if (hypothesisList.empty()) refuse("Cannot perform single error diagnostic reasoning without hypotheses.");
     std::vector<ATOM> head;
-    for (size_t i = 1; i <= hypotheses.size(); ++i) head.push_back(numberedAtom("_sol", i));
-    rules.emplace_back(&head, nullptr);
+    for (size_t i = 1; i <= hypothesisList.size(); ++i) head.push_back(numberedAtom("_sol", i));
+    ruleList.emplace_back(&head, nullptr);
 }
 
 // :~ hᵢ. [wᵢ:1], the weight in its fixed-point form.
-void addHypothesisWeights(std::vector<WEAKCONSTRAINT>& weakConstraints, const std::vector<HYPOTHESIS>& hypotheses) {
-    for (const HYPOTHESIS& h : hypotheses) {
+void addHypothesisWeights(std::vector<WEAKCONSTRAINT>& weakList, const std::vector<HYPOTHESIS>& hypothesisList) {
+    for (const HYPOTHESIS& h : hypothesisList) {
         WEAKCONSTRAINT w;
         w.body.addLiteral(LITERAL(h.atom, false));
         w.level = integerTerm(1);
         w.weight = integerTerm(h.weight * 1000);  // weight <= maxHypothesisWeight: no overflow
-        weakConstraints.push_back(std::move(w));
+        weakList.push_back(std::move(w));
     }
 }
 
 // The subset-minimal variants copy the theory into one world per hypothesis;
 // a copied aggregate would have to be renamed inside, which is not done.
-void refuseAggregates(const std::vector<RULE>& rules, size_t r, const std::vector<CONSTRAINT>& constraints,
+void refuseAggregates(const std::vector<RULE>& ruleList, size_t r, const std::vector<CONSTRAINT>& constraintList,
                       size_t m) {
     bool found = false;
-    for (size_t i = 0; i < r; ++i) found |= hasAggregate(rules[i].body.get());
-    for (size_t i = 0; i < m; ++i) found |= hasAggregate(&constraints[i].body);
+    for (size_t i = 0; i < r; ++i) found |= hasAggregate(ruleList[i].body.get());
+    for (size_t i = 0; i < m; ++i) found |= hasAggregate(&constraintList[i].body);
     if (found) refuse("Cannot perform subset minimal diagnostic reasoning for theories with aggregates.");
 }
 
-void checkReiterTheory(const std::vector<RULE>& rules, size_t r, const std::vector<HYPOTHESIS>& hypotheses,
-                       const std::vector<CONSTRAINT>& constraints, size_t m) {
+void checkReiterTheory(const std::vector<RULE>& ruleList, size_t r, const std::vector<HYPOTHESIS>& hypothesisList,
+                       const std::vector<CONSTRAINT>& constraintList, size_t m) {
     const bool minimal = diagnosisMode == DIAGNOSIS_SUBSET_MINIMAL;
-    for (const HYPOTHESIS& h : hypotheses)
+    for (const HYPOTHESIS& h : hypothesisList)
         if (!isAb(h.atom.predicate))
             refuse("Cannot perform Reiter diagnostic reasoning for hypotheses with predicate different from \"ab\".");
     for (size_t i = 0; i < r; ++i) {
-        const RULE& rule = rules[i];
+        const RULE& rule = ruleList[i];
         if (minimal && rule.head) {
             if (rule.head->size() >= 2)
                 refuse("Cannot perform Reiter subset minimal diagnostic reasoning on disjunctive theories.");
@@ -146,7 +147,7 @@ void checkReiterTheory(const std::vector<RULE>& rules, size_t r, const std::vect
                        "different from \"ab\".");
     }
     for (size_t i = 0; i < m; ++i) {
-        const CONJUNCTION& body = constraints[i].body;
+        const CONJUNCTION& body = constraintList[i].body;
         for (size_t j = body.firstNegative; j < body.size(); ++j)
             if (!isAb(body.literals[j].predicate))
                 refuse("Cannot perform Reiter diagnostic reasoning for theories with constraints with negative body "
@@ -154,49 +155,50 @@ void checkReiterTheory(const std::vector<RULE>& rules, size_t r, const std::vect
     }
 }
 
-void translateReiter(std::vector<RULE>& rules, std::vector<CONSTRAINT>& constraints,
-                     const std::vector<HYPOTHESIS>& hypotheses, const std::vector<LITERAL>& observations, size_t r,
-                     size_t m) {
-    checkReiterTheory(rules, r, hypotheses, constraints, m);
-    for (const LITERAL& o : observations) {
+void translateReiter(std::vector<RULE>& ruleList, std::vector<CONSTRAINT>& constraintList,
+                     const std::vector<HYPOTHESIS>& hypothesisList, const std::vector<LITERAL>& observationList,
+                     size_t r, size_t m) {
+    checkReiterTheory(ruleList, r, hypothesisList, constraintList, m);
+    for (const LITERAL& o : observationList) {
         if (o.negated)
-            addConstraint(constraints, LITERAL(static_cast<const ATOM&>(o), false));
+            addConstraint(constraintList, LITERAL(static_cast<const ATOM&>(o), false));
         else
-            addRule(rules, o, nullptr);
+            addRule(ruleList, o, nullptr);
     }
-    addHypothesisRules(rules, hypotheses);
-    addReiterHypothesisConstraints(constraints, hypotheses);
+    addHypothesisRules(ruleList, hypothesisList);
+    addReiterHypothesisConstraints(constraintList, hypothesisList);
     if (diagnosisMode == DIAGNOSIS_SINGLE_ERROR) {
-        addSingleErrorGuess(rules, hypotheses);
+        addSingleErrorGuess(ruleList, hypothesisList);
         return;
     }
-    addSolutionGuess(rules, hypotheses);
+    addSolutionGuess(ruleList, hypothesisList);
     if (diagnosisMode == DIAGNOSIS_SUBSET_MINIMAL) {
-        refuseAggregates(rules, r, constraints, m);
-        confirmMinimality = minimalityNeedsConfirmation(hypotheses, constraints, m, observations);
-        addMinimalityCheck(rules, r, hypotheses, observations, constraints, m);
+        refuseAggregates(ruleList, r, constraintList, m);
+        confirmMinimality = minimalityNeedsConfirmation(hypothesisList, constraintList, m, observationList);
+        addMinimalityCheck(ruleList, r, hypothesisList, observationList, constraintList, m);
     }
 }
 
-void translateAbductive(std::vector<RULE>& rules, std::vector<CONSTRAINT>& constraints,
-                        std::vector<WEAKCONSTRAINT>& weakConstraints, const std::vector<HYPOTHESIS>& hypotheses,
-                        const std::vector<LITERAL>& observations, size_t r, size_t m) {
-    addHypothesisRules(rules, hypotheses);
+void translateAbductive(std::vector<RULE>& ruleList, std::vector<CONSTRAINT>& constraintList,
+                        std::vector<WEAKCONSTRAINT>& weakList, const std::vector<HYPOTHESIS>& hypothesisList,
+                        const std::vector<LITERAL>& observationList, size_t r, size_t m) {
+    addHypothesisRules(ruleList, hypothesisList);
     // Every observation must hold: ":- not o." or ":- o.".
-    for (const LITERAL& o : observations) addConstraint(constraints, LITERAL(static_cast<const ATOM&>(o), !o.negated));
+    for (const LITERAL& o : observationList)
+        addConstraint(constraintList, LITERAL(static_cast<const ATOM&>(o), !o.negated));
     if (diagnosisMode == DIAGNOSIS_SINGLE_ERROR) {
-        addSingleErrorGuess(rules, hypotheses);
+        addSingleErrorGuess(ruleList, hypothesisList);
         return;
     }
-    addSolutionGuess(rules, hypotheses);
-    if (diagnosisMode == DIAGNOSIS_PENALIZATION) addHypothesisWeights(weakConstraints, hypotheses);
+    addSolutionGuess(ruleList, hypothesisList);
+    if (diagnosisMode == DIAGNOSIS_PENALIZATION) addHypothesisWeights(weakList, hypothesisList);
     if (diagnosisMode != DIAGNOSIS_SUBSET_MINIMAL) return;
     bool disjunctive = false, negation = false;
     for (size_t i = 0; i < r; ++i) {
-        disjunctive |= rules[i].head && rules[i].head->size() >= 2;
-        negation |= hasNegation(rules[i].body.get());
+        disjunctive |= ruleList[i].head && ruleList[i].head->size() >= 2;
+        negation |= hasNegation(ruleList[i].body.get());
     }
-    for (const LITERAL& o : observations) negation |= o.negated != 0;
+    for (const LITERAL& o : observationList) negation |= o.negated != 0;
     // The worlds of the check leave constraints out. Without "not" the theory
     // is definite: a smaller set derives less, so it meets every observation
     // only if a larger one does and violates a constraint only if every
@@ -205,28 +207,28 @@ void translateAbductive(std::vector<RULE>& rules, std::vector<CONSTRAINT>& const
     // written twice included. A constraint with "not" could reject a set one
     // smaller that meets the observations, and the check would drop a
     // minimal diagnosis; such constraints are refused.
-    for (size_t i = 0; i < m; ++i) negation |= hasNegation(&constraints[i].body);
+    for (size_t i = 0; i < m; ++i) negation |= hasNegation(&constraintList[i].body);
     if (disjunctive)
         refuse("Cannot perform minimal diagnostic reasoning for disjunctive theories -- that task is $Sigma^P_3$ "
                "hard!");
     if (negation)
         refuse("Minimal diagnostic reasoning not yet implemented for theories with negation or negative "
                "observations.");
-    refuseAggregates(rules, r, constraints, m);
-    addMinimalityCheck(rules, r, hypotheses, observations, constraints, m);
+    refuseAggregates(ruleList, r, constraintList, m);
+    addMinimalityCheck(ruleList, r, hypothesisList, observationList, constraintList, m);
 }
 
 }  // namespace
 
-void translateDiagnosis(std::vector<RULE>& rules, std::vector<CONSTRAINT>& constraints,
-                        std::vector<WEAKCONSTRAINT>& weakConstraints, const std::vector<HYPOTHESIS>& hypotheses,
-                        const std::vector<LITERAL>& observations) {
+void translateDiagnosis(std::vector<RULE>& ruleList, std::vector<CONSTRAINT>& constraintList,
+                        std::vector<WEAKCONSTRAINT>& weakList, const std::vector<HYPOTHESIS>& hypothesisList,
+                        const std::vector<LITERAL>& observationList) {
     if (query) refuse("Cannot perform diagnostic reasoning in the presence of a query.");
-    const size_t r = rules.size(), m = constraints.size();
+    const size_t r = ruleList.size(), m = constraintList.size();
     if (frontend == FRONTEND_REITER_DIAGNOSIS)
-        translateReiter(rules, constraints, hypotheses, observations, r, m);
+        translateReiter(ruleList, constraintList, hypothesisList, observationList, r, m);
     else
-        translateAbductive(rules, constraints, weakConstraints, hypotheses, observations, r, m);
+        translateAbductive(ruleList, constraintList, weakList, hypothesisList, observationList, r, m);
 }
 
 }  // namespace veltra

@@ -8,6 +8,7 @@
 #include "core/options.h"
 #include "core/stagetimers.h"
 #include "frontends/planning/planning.h"
+#include "generator/nested.h"
 
 namespace veltra {
 

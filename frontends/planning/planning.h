@@ -140,9 +140,6 @@ void buildCounterExampleProgram(const INTERPRETATION& candidate, const std::vect
                                 const std::vector<GROUNDCONSTRAINT>& constraintList, int32_t method,
                                 std::vector<GROUNDRULE>& counterRules,
                                 std::vector<GROUNDCONSTRAINT>& counterConstraints);
-// Keeps the aggregate bookkeeping as grounding left it, for nested searches.
-void rememberGroundingAggregates();
-bool runNestedModelGenerator(std::vector<GROUNDRULE>& ruleList, std::vector<GROUNDCONSTRAINT>& constraintList);
 
 // ---- Output (output.cpp) ----
 extern std::set<PLANKEY> printedPlans;

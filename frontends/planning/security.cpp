@@ -4,7 +4,7 @@
 #include "core/options.h"
 #include "core/stagetimers.h"
 #include "frontends/planning/planning.h"
-#include "generator/modelgenerator.h"
+#include "generator/nested.h"
 
 namespace veltra {
 
@@ -20,20 +20,6 @@ bool isAggregateAtom(ATOMID atom) { return predicateTable.isAggregate(groundAtom
 bool isFalseLiteral(const GROUNDLITERAL& l, const INTERPRETATION& candidate) {
     int32_t v = candidate.values[l.atom];
     return l.negated ? (v == TV_MUSTBETRUE || isTrueValue(v)) : v == TV_FALSE;
-}
-
-// The nested search stops at its first answer set: one counter-example
-// settles the verdict.
-bool stopAtFirst(MODELGENERATOR*, const ATOMSET&, const INTERPRETATION*) { return false; }
-
-// The bookkeeping of every ground aggregate as grounding left it; a nested
-// search starts from it, not from the outer search's current bounds.
-AGGREGATETRAIL groundingAggregates;
-bool groundingAggregatesSaved = false;
-
-void saveAggregates(AGGREGATETRAIL& trail) {
-    for (size_t g = 0; g < aggregatesByIndex.size(); ++g)
-        if (aggregatesByIndex[g]) trail.push(0, aggregatesByIndex[g].get(), int32_t(g));
 }
 
 }  // namespace
@@ -53,12 +39,6 @@ void insertGroundLiteral(GROUNDCONJUNCTION& conjunction, const GROUNDLITERAL& li
         conjunction.literals.insert(conjunction.literals.begin() + std::ptrdiff_t(conjunction.firstNegative), literal);
         ++conjunction.firstNegative;
     }
-}
-
-void rememberGroundingAggregates() {
-    groundingAggregates = AGGREGATETRAIL();
-    saveAggregates(groundingAggregates);
-    groundingAggregatesSaved = true;
 }
 
 bool securePlanFilter(MODELGENERATOR*, const ATOMSET&, const INTERPRETATION* candidate) {
@@ -163,7 +143,7 @@ bool isPlanSecure(const INTERPRETATION& candidate, const std::vector<GROUNDRULE>
     std::vector<GROUNDRULE> counterRules;
     std::vector<GROUNDCONSTRAINT> counterConstraints;
     buildCounterExampleProgram(candidate, ruleList, constraintList, method, counterRules, counterConstraints);
-    bool secure = runNestedModelGenerator(counterRules, counterConstraints);
+    bool secure = !hasAnswerSet(counterRules, counterConstraints);
 
     cache.results.emplace(key, secure);
     cache.order.push_front(std::move(key));
@@ -175,39 +155,6 @@ bool isPlanSecure(const INTERPRETATION& candidate, const std::vector<GROUNDRULE>
         }
     }
     return secure;
-}
-
-bool runNestedModelGenerator(std::vector<GROUNDRULE>& ruleList, std::vector<GROUNDCONSTRAINT>& constraintList) {
-    static std::vector<GROUNDWEAKCONSTRAINT> noWeakConstraints;
-    static const ATOMSET noAtoms;
-    static const uint32_t one = 1;
-    // The outer search is in the middle of its run: its aggregate bounds are
-    // kept aside and given back afterwards.
-    AGGREGATETRAIL outer;
-    saveAggregates(outer);
-    if (groundingAggregatesSaved) {
-        AGGREGATETRAIL start = groundingAggregates;
-        start.unwind();
-    }
-    uint32_t answerSets;
-    {
-        GENERATORSETUP setup;
-        setup.groundRules = &ruleList;
-        setup.groundConstraints = &constraintList;
-        setup.groundWeakConstraints = &noWeakConstraints;
-        setup.edbFacts = setup.groundTrueAtoms = &noAtoms;
-        setup.maxModels = &one;
-        setup.checkFlags = CHECK_MODEL_CHECKING_ON | CHECK_USE_GUS;
-        setup.modelHook = stopAtFirst;
-        setup.aggregateCount = uint32_t(aggregateCount);
-        setup.criteria = &heuristicList;
-        setup.combineList = &combineHeuristicList;
-        MODELGENERATOR nested(setup);
-        nested.computeAnswerSets();
-        answerSets = nested.answerSetsComputed;
-    }
-    outer.unwind();
-    return answerSets == 0;
 }
 
 }  // namespace veltra

@@ -22,11 +22,11 @@ void readSQLFile(FILE* file) {
     sqlyyparse();
 }
 
-void printSQLResult(const ATOMSET& trueAtoms) {
+void printSQLResult(const ATOMSET& facts) {
     if (sqlResultPredicate.empty()) return;
     for (int32_t p = 0; p < predicateTable.count; ++p) {
         if (predicateTable.name(p).str() != sqlResultPredicate) continue;
-        for (const ATOM& atom : trueAtoms.atomsOfPredicate(p)) {
+        for (const ATOM& atom : facts.atomsOfPredicate(p)) {
             for (size_t i = 0; i < atom.arity(); ++i) {
                 const TERM& t = atom.term(i);
                 if (t.kind == TERM_SYMBOL) {

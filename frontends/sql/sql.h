@@ -17,8 +17,8 @@ extern std::string sqlResultPredicate;
 // reported and counted in parseErrorCount; translation errors end the run.
 void readSQLFile(FILE* file);
 
-// Writes the tuples of sqlResultPredicate in trueAtoms, one line each, every
+// Writes the tuples of sqlResultPredicate in facts, one line each, every
 // value followed by tabs.
-void printSQLResult(const ATOMSET& trueAtoms);
+void printSQLResult(const ATOMSET& facts);
 
 }  // namespace veltra

@@ -95,6 +95,68 @@ std::string show(const MODELS& models) {
     return s;
 }
 
+// Lines of clingo's optimal models only (--opt-mode=optN --quiet=1).
+std::string withoutOptimisationLines(const std::string& out) {
+    std::istringstream lines(out);
+    std::string line, kept;
+    while (std::getline(lines, line))
+        if (line.rfind("Optimization", 0) != 0 && line.rfind("OPTIMUM", 0) != 0) kept += line + "\n";
+    return kept;
+}
+
+// "Best model: {...}" lines as plain "{...}" lines.
+std::string withoutModelPrefix(const std::string& out) {
+    std::istringstream lines(out);
+    std::string line, kept;
+    const std::string prefix = "Best model: ";
+    while (std::getline(lines, line)) kept += (line.rfind(prefix, 0) == 0 ? line.substr(prefix.size()) : line) + "\n";
+    return kept;
+}
+
+// A new empty file named after pattern ("/tmp/name-XXXXXX"); empty when none
+// could be made.
+std::string scratchFile(const char* pattern) {
+    std::string path = pattern;
+    const int fd = mkstemp(path.data());
+    if (fd < 0) return std::string();
+    close(fd);
+    return path;
+}
+
+// The comparison of a test's programs with clingo: a scratch file for each
+// side's text and the check that both give the same answer sets, the optimal
+// ones under weak constraints. Without clingo the test is skipped.
+class CLINGOCOMPARISON : public ::testing::TestWithParam<unsigned> {
+protected:
+    void SetUp() override {
+        if (std::string(CLINGO_BINARY).empty() || access(CLINGO_BINARY, X_OK) != 0)
+            GTEST_SKIP() << "clingo not installed";
+        veltraPath_ = scratchFile("/tmp/veltra-differential-XXXXXX");
+        clingoPath_ = scratchFile("/tmp/veltra-differential-lp-XXXXXX");
+        ASSERT_FALSE(veltraPath_.empty() || clingoPath_.empty());
+    }
+
+    void TearDown() override {
+        for (const std::string& path : {veltraPath_, clingoPath_})
+            if (!path.empty()) unlink(path.c_str());
+    }
+
+    void expectSameModels(unsigned seed, const std::string& veltraText, const std::string& clingoText, bool weak) {
+        std::ofstream(veltraPath_) << veltraText;
+        std::ofstream(clingoPath_) << clingoText;
+        const MODELS ours =
+            veltraModels(withoutModelPrefix(run(std::string(VELTRA_BINARY) + " -silent " + veltraPath_ + " 2>&1")));
+        const std::string options = weak ? " -V0 -n 0 --opt-mode=optN --quiet=1 " : " -V0 -n 0 ";
+        const MODELS theirs = clingoModels(
+            withoutOptimisationLines(run(std::string(CLINGO_BINARY) + options + clingoPath_ + " 2>/dev/null")));
+        EXPECT_EQ(ours, theirs) << "seed " << seed << "\n" << veltraText << "veltra:\n" << show(ours) << "clingo:\n"
+                                << show(theirs);
+    }
+
+private:
+    std::string veltraPath_, clingoPath_;
+};
+
 // A random stratified program. Predicates d0..d(k-1) are derived in that
 // order; a rule for di uses positive literals over facts and d0..di (di itself
 // gives recursion) and negative literals and aggregates over facts and
@@ -185,24 +247,14 @@ private:
     std::vector<PREDICATE> predicates_;
 };
 
-class Differential : public ::testing::TestWithParam<unsigned> {};
+class Differential : public CLINGOCOMPARISON {};
 
 TEST_P(Differential, StratifiedProgramsAgreeWithClingo) {
-    if (std::string(CLINGO_BINARY).empty() || access(CLINGO_BINARY, X_OK) != 0) GTEST_SKIP() << "clingo not installed";
-    char path[] = "/tmp/veltra-differential-XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
     const SEEDS seeds = seedsOf(GetParam(), 50, 10);
     for (unsigned seed = seeds.first; seed < seeds.end; ++seed) {
-        std::string program = GENERATOR(seed).program();
-        std::ofstream(path) << program;
-        MODELS ours = veltraModels(run(std::string(VELTRA_BINARY) + " -silent " + path + " 2>&1"));
-        MODELS theirs = clingoModels(run(std::string(CLINGO_BINARY) + " -V0 -n 0 " + path + " 2>/dev/null"));
-        EXPECT_EQ(ours, theirs) << "seed " << seed << "\n" << program << "veltra:\n" << show(ours) << "clingo:\n"
-                                << show(theirs);
+        const std::string program = GENERATOR(seed).program();
+        expectSameModels(seed, program, program, false);
     }
-    unlink(path);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Differential, ::testing::Values(1u, 51u, 101u, 151u));
@@ -284,50 +336,15 @@ private:
     std::vector<int> arities_;
 };
 
-// Lines of clingo's optimal models only (--opt-mode=optN --quiet=1).
-std::string withoutOptimisationLines(const std::string& out) {
-    std::istringstream lines(out);
-    std::string line, kept;
-    while (std::getline(lines, line))
-        if (line.rfind("Optimization", 0) != 0 && line.rfind("OPTIMUM", 0) != 0) kept += line + "\n";
-    return kept;
-}
-
-// "Best model: {...}" lines as plain "{...}" lines.
-std::string withoutModelPrefix(const std::string& out) {
-    std::istringstream lines(out);
-    std::string line, kept;
-    const std::string prefix = "Best model: ";
-    while (std::getline(lines, line)) kept += (line.rfind(prefix, 0) == 0 ? line.substr(prefix.size()) : line) + "\n";
-    return kept;
-}
-
-class DifferentialSearch : public ::testing::TestWithParam<unsigned> {
+class DifferentialSearch : public CLINGOCOMPARISON {
 protected:
     void compare(bool weak) {
-        if (std::string(CLINGO_BINARY).empty() || access(CLINGO_BINARY, X_OK) != 0) GTEST_SKIP() << "clingo not installed";
-        char veltraPath[] = "/tmp/veltra-search-XXXXXX";
-        char clingoPath[] = "/tmp/veltra-search-lp-XXXXXX";
-        int fd1 = mkstemp(veltraPath), fd2 = mkstemp(clingoPath);
-        ASSERT_GE(fd1, 0);
-        ASSERT_GE(fd2, 0);
-        close(fd1);
-        close(fd2);
         const SEEDS seeds = seedsOf(GetParam(), 100, 20);
         for (unsigned seed = seeds.first; seed < seeds.end; ++seed) {
             std::string veltraText, clingoText;
             UNSTRATIFIED(seed, weak).write(veltraText, clingoText);
-            std::ofstream(veltraPath) << veltraText;
-            std::ofstream(clingoPath) << clingoText;
-            MODELS ours = veltraModels(withoutModelPrefix(run(std::string(VELTRA_BINARY) + " -silent " + veltraPath + " 2>&1")));
-            std::string options = weak ? " -V0 -n 0 --opt-mode=optN --quiet=1 " : " -V0 -n 0 ";
-            MODELS theirs =
-                clingoModels(withoutOptimisationLines(run(std::string(CLINGO_BINARY) + options + clingoPath + " 2>/dev/null")));
-            EXPECT_EQ(ours, theirs) << "seed " << seed << "\n" << veltraText << "veltra:\n" << show(ours)
-                                    << "clingo:\n" << show(theirs);
+            expectSameModels(seed, veltraText, clingoText, weak);
         }
-        unlink(veltraPath);
-        unlink(clingoPath);
     }
 };
 
@@ -352,10 +369,8 @@ protected:
             "-OH- --noGUS",
             "-OH- --pospts",
         };
-        char path[] = "/tmp/veltra-settings-XXXXXX";
-        int fd = mkstemp(path);
-        ASSERT_GE(fd, 0);
-        close(fd);
+        const std::string path = scratchFile("/tmp/veltra-settings-XXXXXX");
+        ASSERT_FALSE(path.empty());
         auto models = [&path](const std::string& options) {
             return veltraModels(
                 withoutModelPrefix(run(std::string(VELTRA_BINARY) + " -silent " + options + " " + path + " 2>&1")));
@@ -370,7 +385,7 @@ protected:
                 EXPECT_EQ(models(setting), reference) << "seed " << seed << ", options \"" << setting << "\"\n"
                                                       << veltraText << "-OH-:\n" << show(reference);
         }
-        unlink(path);
+        unlink(path.c_str());
     }
 };
 
@@ -485,33 +500,16 @@ private:
     bool weak_ = false;
 };
 
-class DifferentialExtremes : public ::testing::TestWithParam<unsigned> {};
+class DifferentialExtremes : public CLINGOCOMPARISON {};
 
 TEST_P(DifferentialExtremes, MinAndMaxWithoutTrueElementsAgreeWithClingo) {
-    if (std::string(CLINGO_BINARY).empty() || access(CLINGO_BINARY, X_OK) != 0) GTEST_SKIP() << "clingo not installed";
-    char veltraPath[] = "/tmp/veltra-extremes-XXXXXX";
-    char clingoPath[] = "/tmp/veltra-extremes-lp-XXXXXX";
-    int fd1 = mkstemp(veltraPath), fd2 = mkstemp(clingoPath);
-    ASSERT_GE(fd1, 0);
-    ASSERT_GE(fd2, 0);
-    close(fd1);
-    close(fd2);
     const SEEDS seeds = seedsOf(GetParam(), 75, 15);
     for (unsigned seed = seeds.first; seed < seeds.end; ++seed) {
         std::string veltraText, clingoText;
         EXTREMES program(seed);
         program.write(veltraText, clingoText);
-        std::ofstream(veltraPath) << veltraText;
-        std::ofstream(clingoPath) << clingoText;
-        MODELS ours = veltraModels(withoutModelPrefix(run(std::string(VELTRA_BINARY) + " -silent " + veltraPath + " 2>&1")));
-        std::string options = program.weak() ? " -V0 -n 0 --opt-mode=optN --quiet=1 " : " -V0 -n 0 ";
-        MODELS theirs =
-            clingoModels(withoutOptimisationLines(run(std::string(CLINGO_BINARY) + options + clingoPath + " 2>/dev/null")));
-        EXPECT_EQ(ours, theirs) << "seed " << seed << "\n" << veltraText << "veltra:\n" << show(ours) << "clingo:\n"
-                                << show(theirs);
+        expectSameModels(seed, veltraText, clingoText, program.weak());
     }
-    unlink(veltraPath);
-    unlink(clingoPath);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialExtremes, ::testing::Values(1u, 76u, 151u, 226u));

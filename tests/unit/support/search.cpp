@@ -10,7 +10,7 @@
 
 namespace veltra {
 
-GENERATORRUN::GENERATORRUN(const COSTVECTOR* bound, bool costBoundGiven) {
+GENERATORRUN::GENERATORRUN(const COSTVECTOR* bound, bool boundGiven) {
     const uint32_t slots = static_cast<uint32_t>(costLevels.size());
     COSTVECTOR initial(slots);
     for (const GROUNDWEAKCONSTRAINT& w : violatedWeakConstraints)
@@ -19,7 +19,7 @@ GENERATORRUN::GENERATORRUN(const COSTVECTOR* bound, bool costBoundGiven) {
     generator = std::make_unique<MODELGENERATOR>(
         &groundRules, &groundConstraints, &groundWeakConstraints, query.get(), &edbFacts, &trueAtoms, nullptr, bound,
         CHECK_MODEL_CHECKING_ON, nullptr, nullptr, aggregatesPresent, &initial, weak, !weakConstraints.empty(), false,
-        costBoundGiven, slots, static_cast<uint32_t>(aggregateCount), &heuristicList, &combineHeuristicList);
+        boundGiven, slots, static_cast<uint32_t>(aggregateCount), &heuristicList, &combineHeuristicList);
     consistent = generator->startRun(interpretation);
     interpretation.recording = true;
 }

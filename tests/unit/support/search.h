@@ -22,7 +22,7 @@ struct GENERATORRUN {
     INTERPRETATION interpretation;
     bool consistent = false;  // the initial propagation succeeded
 
-    explicit GENERATORRUN(const COSTVECTOR* bound = nullptr, bool costBoundGiven = false);
+    explicit GENERATORRUN(const COSTVECTOR* bound = nullptr, bool boundGiven = false);
     MODELGENERATOR& gen() { return *generator; }
     int32_t value(const std::string& atom) const;
     // Opens a level, takes the choice and propagates; false on a conflict.
