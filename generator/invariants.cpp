@@ -268,9 +268,9 @@ bool MODELGENERATOR::fullInvariantBroken(const INTERPRETATION& I, INVARIANTFINDI
         if (supportCount[a] != support[a])
             return f.broken("support count of atom", a, supportCount[a], support[a]);
     // The constraints' counters exist while a run lasts.
-    for (size_t k = 0; k < constraintHandles.size(); ++k)
-        if (constraintBroken((*groundConstraints)[k], constraintSatisfiedAt(constraintHandles[k]),
-                             constraintAt(constraintHandles[k]) + CONSTRAINT_OPENPOS, k, false, I, f))
+    for (size_t k = 0; k < layout.constraintHandles.size(); ++k)
+        if (constraintBroken((*groundConstraints)[k], layout.constraintSatisfiedAt(layout.constraintHandles[k]),
+                             layout.constraintAt(layout.constraintHandles[k]) + CONSTRAINT_OPENPOS, k, false, I, f))
             return true;
     for (size_t k = 0; k < groundWeakConstraints->size(); ++k) {
         const GROUNDWEAKCONSTRAINT& w = (*groundWeakConstraints)[k];

@@ -355,7 +355,7 @@ bool MODELGENERATOR::redoKeptUnit(PTCANDIDATES& list, int32_t a, uint32_t& faile
     // Later units that read a tried mark this unit changed: the atom's
     // own unit and the units whose twin head atom it may be.
     auto coHeadsAfter = [this, a](int32_t x) {
-        for (uint32_t k : eventList(eventRun(x), EVENTS_HEAD))
+        for (uint32_t k : eventList(layout.eventRun(x), EVENTS_HEAD))
             for (int32_t h : headAtoms(ruleAt(k)))
                 if (h > a) markKeptUnit(h);
     };

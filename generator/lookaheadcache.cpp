@@ -292,14 +292,14 @@ void MODELGENERATOR::neighbourhoodChanged(int32_t x) {
             }
             if (seen == cache.syncStamp) continue;
             seen = cache.syncStamp;
-            const RULESHAPE& shape = ruleShapes[k];
-            const int32_t* atoms = ruleAtoms.data() + shape.start;
+            const PROGRAMLAYOUT::RULESHAPE& shape = layout.ruleShapes[k];
+            const int32_t* atoms = layout.ruleAtoms.data() + shape.start;
             for (uint32_t i = 0; i < shape.heads + shape.positive + shape.negative; ++i) changed(atoms[i]);
         }
     };
     auto constraints = [&](LISTVIEW<uint32_t> list) {
         for (uint32_t h : list) {
-            const uint32_t* c = constraintAt(h);
+            const uint32_t* c = layout.constraintAt(h);
             uint32_t& seen = cache.constraintSeen[c[CONSTRAINT_INDEX]];
             if (seen == cache.syncStamp) continue;
             seen = cache.syncStamp;
@@ -344,7 +344,7 @@ void MODELGENERATOR::neighbourhoodChanged(int32_t x) {
             for (int32_t g : extremeMemberships[size_t(x)]) cache.extremesChanged.push_back(g);
         if (aggregateOfAtom(x) >= 0) aggregate(aggregateOfAtom(x));
     }
-    const uint32_t* run = eventRun(x);
+    const uint32_t* run = layout.eventRun(x);
     rules(eventList(run, EVENTS_HEAD), true);
     rules(eventList(run, EVENTS_POSBODY), false);
     rules(eventList(run, EVENTS_NEGBODY), false);
@@ -541,7 +541,7 @@ void MODELGENERATOR::retestCountWatchers(const INTERPRETATION& I) {
 }
 
 void MODELGENERATOR::startApart() {
-    const size_t n = groundAtomCount, rules = groundRules->size(), constraints = constraintHandles.size();
+    const size_t n = groundAtomCount, rules = groundRules->size(), constraints = layout.constraintHandles.size();
     cache.apartRules.clear();
     cache.apartConstraints.clear();
     std::vector<uint32_t> seenIn(n, 0);  // the last item (plus one) an atom was met in
@@ -556,10 +556,10 @@ void MODELGENERATOR::startApart() {
         return once;
     };
     for (uint32_t k = 0; k < rules; ++k) {
-        const RULESHAPE& shape = ruleShapes[k];
+        const PROGRAMLAYOUT::RULESHAPE& shape = layout.ruleShapes[k];
         const uint32_t size = shape.heads + shape.positive + shape.negative;
         if (size <= LOOKAHEADCACHE::RULEAPART) continue;
-        const int32_t* atoms = ruleAtoms.data() + shape.start;
+        const int32_t* atoms = layout.ruleAtoms.data() + shape.start;
         bool apart = distinct(atoms, size);
         for (uint32_t i = 0; i < shape.heads && apart && gusActive; ++i) {
             const int32_t c = gdg->componentOfSlot(atoms[i]);
@@ -572,16 +572,16 @@ void MODELGENERATOR::startApart() {
         }
     }
     for (uint32_t k = 0; k < constraints; ++k) {
-        const uint32_t* c = constraintAt(constraintHandles[k]);
+        const uint32_t* c = layout.constraintAt(layout.constraintHandles[k]);
         const uint32_t size = c[CONSTRAINT_POSITIVE] + c[CONSTRAINT_NEGATIVE];
         if (size > LOOKAHEADCACHE::RULEAPART && distinct(c + CONSTRAINT_ATOMS, size))
-            cache.apartConstraints.push_back(constraintHandles[k]);
+            cache.apartConstraints.push_back(layout.constraintHandles[k]);
     }
     const size_t count = cache.apartRules.size() + cache.apartConstraints.size();
     if (!cache.apartConstraints.empty()) {
         cache.apartConstraintNumber.assign(constraints, -1);
         for (size_t i = 0; i < cache.apartConstraints.size(); ++i)
-            cache.apartConstraintNumber[constraintAt(cache.apartConstraints[i])[CONSTRAINT_INDEX]] =
+            cache.apartConstraintNumber[layout.constraintAt(cache.apartConstraints[i])[CONSTRAINT_INDEX]] =
                 int32_t(cache.apartRules.size() + i);
     }
     FLATLISTSBUILDER<int32_t, uint32_t> of(cache.apartRulesOf, count != 0 ? n : 0);
@@ -606,9 +606,9 @@ void MODELGENERATOR::startApart() {
 uint8_t MODELGENERATOR::apartClassOf(int32_t j) const {
     if (size_t(j) >= cache.apartRules.size()) {
         const uint32_t h = cache.apartConstraints[size_t(j) - cache.apartRules.size()];
-        const uint32_t* c = constraintAt(h);
+        const uint32_t* c = layout.constraintAt(h);
         const uint32_t open = c[CONSTRAINT_OPENPOS] + c[CONSTRAINT_OPENNEG];
-        return constraintSatisfiedAt(h) || open > 2 ? 1 : uint8_t(0x80 | open);
+        return layout.constraintSatisfiedAt(h) || open > 2 ? 1 : uint8_t(0x80 | open);
     }
     GROUNDRULE& r = ruleAt(cache.apartRules[size_t(j)]);
     const uint32_t open = undefinedLiterals(r);
@@ -619,7 +619,7 @@ uint8_t MODELGENERATOR::apartClassOf(int32_t j) const {
 
 bool MODELGENERATOR::apartSatisfied(int32_t j) const {
     if (size_t(j) >= cache.apartRules.size())
-        return constraintSatisfiedAt(cache.apartConstraints[size_t(j) - cache.apartRules.size()]) != 0;
+        return layout.constraintSatisfiedAt(cache.apartConstraints[size_t(j) - cache.apartRules.size()]) != 0;
     return (ruleStatus(ruleAt(cache.apartRules[size_t(j)])) & 1) != 0;
 }
 
@@ -629,8 +629,8 @@ bool MODELGENERATOR::apartRoom(const APARTDELTA& delta) const {
     if (size_t(delta.item) >= cache.apartRules.size()) {
         // A constraint tests its open literals only below two.
         const uint32_t h = cache.apartConstraints[size_t(delta.item) - cache.apartRules.size()];
-        const uint32_t* c = constraintAt(h);
-        return !constraintSatisfiedAt(h) && c[CONSTRAINT_OPENPOS] + c[CONSTRAINT_OPENNEG] >= 2 + delta.bodyDrop;
+        const uint32_t* c = layout.constraintAt(h);
+        return !layout.constraintSatisfiedAt(h) && c[CONSTRAINT_OPENPOS] + c[CONSTRAINT_OPENNEG] >= 2 + delta.bodyDrop;
     }
     GROUNDRULE& r = ruleAt(cache.apartRules[size_t(delta.item)]);
     const uint32_t head = delta.headDrop, body = delta.bodyDrop;
@@ -655,7 +655,7 @@ void MODELGENERATOR::keepApartDelta(uint32_t slot, size_t logStart, const INTERP
     bool whole = false;
     if (!cache.apartNumber.empty())
         for (int32_t a : cache.forcedSupportAtoms)
-            for (uint32_t k : eventList(eventRun(a), EVENTS_HEAD))
+            for (uint32_t k : eventList(layout.eventRun(a), EVENTS_HEAD))
                 if (cache.apartNumber[k] >= 0) {
                     touch(cache.apartNumber[k]);
                     whole = true;
@@ -691,9 +691,9 @@ bool MODELGENERATOR::apartChange(APARTDELTA& delta) const {
     // before and now, and meets them as far below the values of a later run.
     if (size_t(delta.item) >= cache.apartRules.size()) {
         const uint32_t h = cache.apartConstraints[size_t(delta.item) - cache.apartRules.size()];
-        const uint32_t* c = constraintAt(h);
-        const uint32_t* word = &constraintSatisfiedBits[satisfiedWord(h)];
-        if ((before(word) & satisfiedBit(h)) != 0) {
+        const uint32_t* c = layout.constraintAt(h);
+        const uint32_t* word = &layout.constraintSatisfiedBits[PROGRAMLAYOUT::satisfiedWord(h)];
+        if ((before(word) & PROGRAMLAYOUT::satisfiedBit(h)) != 0) {
             delta.satisfied = 1;
             return true;
         }

@@ -340,12 +340,7 @@ void MODELGENERATOR::clearOccurrenceLists() {
     std::vector<uint32_t>().swap(posBodySplit);
     posConstraintOccurrences.clear();
     negConstraintOccurrences.clear();
-    decltype(constraintData)().swap(constraintData);
-    std::vector<uint32_t>().swap(constraintHandles);
-    std::vector<uint32_t>().swap(constraintSatisfiedBits);
-    std::vector<RULESHAPE>().swap(ruleShapes);
-    decltype(eventLists)().swap(eventLists);
-    std::vector<int32_t>().swap(ruleAtoms);
+    layout.release();
     posWeakOccurrences.clear();
     negWeakOccurrences.clear();
     std::vector<int32_t>().swap(supportCount);

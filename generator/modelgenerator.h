@@ -25,6 +25,7 @@
 #include "generator/backjump.h"
 #include "generator/hooks.h"
 #include "generator/keptcandidates.h"
+#include "generator/layout.h"
 #include "generator/lookaheadcache.h"
 #include "generator/nogoods.h"
 #include "generator/records.h"
@@ -129,112 +130,19 @@ public:
     OCCURRENCES<GROUNDRULE*> posBodyOccurrences;
     OCCURRENCES<GROUNDRULE*> negBodyOccurrences;
     std::vector<uint32_t> headSplit, posBodySplit;
-    // The rules' atoms as a run keeps them, read without the two
-    // indirections of a ground record's head and body: rule k's atoms are
-    // ruleAtoms from ruleShapes[k].start on, its head atoms, then its
-    // positive body atoms, then its negated ones, each in the record's order.
-    struct RULESHAPE {
-        uint32_t start, heads, positive, negative;
-    };
-    std::vector<RULESHAPE> ruleShapes;
-    std::vector<int32_t> ruleAtoms;
-    const RULESHAPE& shapeOf(const GROUNDRULE& r) const { return ruleShapes[size_t(&r - groundRules->data())]; }
+    // The program as propagation reads it: the rules' atoms, the constraint
+    // records and the event blocks (layout.h).
+    PROGRAMLAYOUT layout;
+    const PROGRAMLAYOUT::RULESHAPE& shapeOf(const GROUNDRULE& r) const {
+        return layout.ruleShapes[size_t(&r - groundRules->data())];
+    }
     LISTVIEW<int32_t> headAtoms(const GROUNDRULE& r) const {
-        const RULESHAPE& s = shapeOf(r);
-        return LISTVIEW<int32_t>{ruleAtoms.data() + s.start, ruleAtoms.data() + s.start + s.heads};
-    }
-    // Constraint handles (below), while indexing builds the event lists.
-    OCCURRENCES<uint32_t> posConstraintOccurrences;
-    OCCURRENCES<uint32_t> negConstraintOccurrences;
-    // The constraints as a run keeps them: constraint k is the run of
-    // constraintData from its handle constraintHandles[k] on: openPos and
-    // openNeg (as the counters of a weak constraint; those of the ground
-    // records stay unused), k, the numbers of positive and of negative
-    // literals, then the literals' atoms, the positive ones first. Counters
-    // and atoms share a cache line, far denser than the records. Whether it
-    // is satisfied (as a weak constraint's first counter) lies apart, as bit
-    // handle / 4 of constraintSatisfiedBits (a record has at least five
-    // words): a false atom marks every constraint it is positive in, most of
-    // them marked already, and that test then stays within a small array
-    // that the first-level cache holds. A mark is logged on counterTrail as
-    // its whole word: restored in reverse order, the words come back as they
-    // were.
-    enum : uint32_t {
-        CONSTRAINT_OPENPOS,
-        CONSTRAINT_OPENNEG,
-        CONSTRAINT_INDEX,
-        CONSTRAINT_POSITIVE,
-        CONSTRAINT_NEGATIVE,
-        CONSTRAINT_ATOMS
-    };
-    static_assert(CONSTRAINT_ATOMS >= 4, "handle / 4 tells the records apart");
-    // Memory that starts at a cache-line boundary, so that the layouts
-    // below can keep a record or a block within one line (large tables on
-    // huge pages where the system gives them).
-    template <typename T>
-    using LINEALIGNED = LARGEALLOCATOR<T>;
-    std::vector<uint32_t, LINEALIGNED<uint32_t>> constraintData;
-    std::vector<uint32_t> constraintHandles;
-    std::vector<uint32_t> constraintSatisfiedBits;
-    // The word and the bit of constraintSatisfiedBits for a handle.
-    static size_t satisfiedWord(uint32_t handle) { return handle >> 7; }
-    static uint32_t satisfiedBit(uint32_t handle) { return uint32_t(1) << ((handle >> 2) & 31); }
-    // 1 when the constraint of handle is satisfied, else 0.
-    uint32_t constraintSatisfiedAt(uint32_t handle) const {
-        return (constraintSatisfiedBits[satisfiedWord(handle)] & satisfiedBit(handle)) != 0;
-    }
-    // Marks it satisfied without logging (indexing, before the first level).
-    void markConstraintSatisfied(uint32_t handle) {
-        constraintSatisfiedBits[satisfiedWord(handle)] |= satisfiedBit(handle);
-    }
-    // Calls visit(handle) for the constraints of handles not satisfied, in
-    // list order, until it returns false (then false). Whether a constraint
-    // of an atom is satisfied follows no pattern a branch predictor could
-    // learn, so a block of handles is gathered first without a branch;
-    // visit sees the marks as they were at the gathering.
-    template <class VISIT>
-    bool forUnsatisfiedConstraints(LISTVIEW<uint32_t> handles, VISIT visit) const {
-        const uint32_t* const bits = constraintSatisfiedBits.data();
-        constexpr ptrdiff_t BLOCK = 64;
-        uint32_t gathered[BLOCK];
-        for (const uint32_t* from = handles.begin(); from != handles.end();) {
-            const uint32_t* const to = handles.end() - from > BLOCK ? from + BLOCK : handles.end();
-            size_t count = 0;
-            for (; from != to; ++from) {
-                gathered[count] = *from;
-                count += (bits[satisfiedWord(*from)] & satisfiedBit(*from)) == 0;
-            }
-            for (size_t i = 0; i < count; ++i)
-                if (!visit(gathered[i])) return false;
-        }
-        return true;
-    }
-    // The lists the event handlers walk, per atom in a block of eventLists
-    // of one cache line at a fixed place (no offset to load first): six
-    // offsets counted from the block's start (where the first list starts,
-    // then where each of the five ends), then the indices of the rules with
-    // the atom in the head, the handles of the constraints with it positive,
-    // with it negated, the indices of the rules with it in the positive
-    // body, in the negated body, each as the lists above order them. Lists
-    // too long for the block lie together after all blocks.
-    enum : uint32_t {
-        EVENTS_HEAD,
-        EVENTS_POSCONSTRAINT,
-        EVENTS_NEGCONSTRAINT,
-        EVENTS_POSBODY,
-        EVENTS_NEGBODY,
-        EVENTS_KINDS
-    };
-    static constexpr size_t EVENTS_BLOCK = 64 / sizeof(uint32_t);
-    std::vector<uint32_t, LINEALIGNED<uint32_t>> eventLists;
-    void buildEventLists();
-    const uint32_t* eventRun(int32_t atom) const { return eventLists.data() + size_t(atom) * EVENTS_BLOCK; }
-    static LISTVIEW<uint32_t> eventList(const uint32_t* run, uint32_t kind) {
-        return LISTVIEW<uint32_t>{run + run[kind], run + run[kind + 1]};
+        return layout.headAtoms(size_t(&r - groundRules->data()));
     }
     GROUNDRULE& ruleAt(uint32_t index) const { return groundRules->data()[index]; }
-    uint32_t* constraintAt(uint32_t handle) { return constraintData.data() + handle; }
-    const uint32_t* constraintAt(uint32_t handle) const { return constraintData.data() + handle; }
+    // Constraint handles (see layout.h), while indexing builds the event lists.
+    OCCURRENCES<uint32_t> posConstraintOccurrences;
+    OCCURRENCES<uint32_t> negConstraintOccurrences;
     OCCURRENCES<int32_t> posWeakOccurrences;  // indices into groundWeakConstraints
     OCCURRENCES<int32_t> negWeakOccurrences;
     std::vector<int32_t> supportCount;  // rules that can still support the atom
@@ -550,11 +458,11 @@ public:
     template <class VISIT>
     void forApartAtoms(int32_t number, VISIT&& visit) const {
         if (size_t(number) < cache.apartRules.size()) {
-            const RULESHAPE& shape = ruleShapes[cache.apartRules[size_t(number)]];
-            const int32_t* atoms = ruleAtoms.data() + shape.start;
+            const PROGRAMLAYOUT::RULESHAPE& shape = layout.ruleShapes[cache.apartRules[size_t(number)]];
+            const int32_t* atoms = layout.ruleAtoms.data() + shape.start;
             for (uint32_t i = 0; i < shape.heads + shape.positive + shape.negative; ++i) visit(atoms[i]);
         } else {
-            const uint32_t* c = constraintAt(cache.apartConstraints[size_t(number) - cache.apartRules.size()]);
+            const uint32_t* c = layout.constraintAt(cache.apartConstraints[size_t(number) - cache.apartRules.size()]);
             for (uint32_t i = 0; i < c[CONSTRAINT_POSITIVE] + c[CONSTRAINT_NEGATIVE]; ++i)
                 visit(int32_t(c[CONSTRAINT_ATOMS + i]));
         }
@@ -786,8 +694,8 @@ private:
     // Marks the constraint of handle satisfied, logged on counterTrail at
     // the open level; 1 when it was not marked yet.
     int32_t markSatisfied(uint32_t handle) {
-        uint32_t& word = constraintSatisfiedBits[satisfiedWord(handle)];
-        const uint32_t bit = satisfiedBit(handle);
+        uint32_t& word = layout.constraintSatisfiedBits[PROGRAMLAYOUT::satisfiedWord(handle)];
+        const uint32_t bit = PROGRAMLAYOUT::satisfiedBit(handle);
         if (word & bit) return 0;
         counterTrail.pushOnTop(&word);
         word |= bit;

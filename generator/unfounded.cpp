@@ -46,8 +46,8 @@ bool MODELGENERATOR::canFound(GROUNDRULE& rule, int32_t c, const INTERPRETATION&
 
 // The positive body atoms of rule, from the flat copy.
 LISTVIEW<int32_t> MODELGENERATOR::positiveBodyAtoms(const GROUNDRULE& rule) const {
-    const RULESHAPE& s = shapeOf(rule);
-    const int32_t* first = ruleAtoms.data() + s.start + s.heads;
+    const PROGRAMLAYOUT::RULESHAPE& s = shapeOf(rule);
+    const int32_t* first = layout.ruleAtoms.data() + s.start + s.heads;
     return LISTVIEW<int32_t>{first, first + s.positive};
 }
 
@@ -112,9 +112,9 @@ void MODELGENERATOR::resetUnfoundedSources() {
     gus.bodyStart[size_t(n)] = uint32_t(gus.bodyRules.size());
     // Only a rule with a member among several head atoms can stop being a
     // source when another of them is assigned.
-    for (const RULESHAPE& shape : ruleShapes) {
+    for (const PROGRAMLAYOUT::RULESHAPE& shape : layout.ruleShapes) {
         if (shape.heads < 2) continue;
-        const int32_t* heads = ruleAtoms.data() + shape.start;
+        const int32_t* heads = layout.ruleAtoms.data() + shape.start;
         if (std::none_of(heads, heads + shape.heads, [this](int32_t h) { return gus.component[h] >= 0; })) continue;
         for (uint32_t i = 0; i < shape.heads; ++i) gus.atomState[heads[i]] |= GUS_COHEAD;
     }

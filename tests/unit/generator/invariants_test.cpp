@@ -56,9 +56,9 @@ const CORRUPTION corruptions[] = {
      [](MODELGENERATOR& g, INTERPRETATION&) { return bump(g.supportCount[atomIndex("e")], 1); }},
     {"constraint", "of constraint",
      [](MODELGENERATOR& g, INTERPRETATION&) {
-         for (uint32_t h : g.constraintHandles)
-             if (g.constraintSatisfiedAt(h) == 0)
-                 return bump(g.constraintAt(h)[MODELGENERATOR::CONSTRAINT_OPENNEG], 1u);
+         for (uint32_t h : g.layout.constraintHandles)
+             if (g.layout.constraintSatisfiedAt(h) == 0)
+                 return bump(g.layout.constraintAt(h)[CONSTRAINT_OPENNEG], 1u);
          ADD_FAILURE() << "no open constraint";
          return std::function<void()>([] {});
      }},

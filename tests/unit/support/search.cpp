@@ -75,7 +75,7 @@ SEARCHSTATE snapshot(const MODELGENERATOR& generator, const INTERPRETATION& inte
     s.cost = interpretation.cost.values;
     for (const GROUNDRULE& r : groundRules) s.counters.insert(s.counters.end(), r.counters, r.counters + 7);
     // The constraints' counters (with their fixed atoms) are the generator's.
-    s.counters.insert(s.counters.end(), generator.constraintData.begin(), generator.constraintData.end());
+    s.counters.insert(s.counters.end(), generator.layout.constraintData.begin(), generator.layout.constraintData.end());
     for (const GROUNDWEAKCONSTRAINT& w : groundWeakConstraints)
         s.counters.insert(s.counters.end(), w.counters, w.counters + 3);
     s.supportCount = generator.supportCount;
