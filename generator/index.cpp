@@ -90,16 +90,7 @@ bool MODELGENERATOR::initDataStructures(INTERPRETATION& I) {
     ptNegativeWeight.assign(n, 0);
     ptTriedPositive.assign(n, false);
     ptTriedNegative.assign(n, false);
-    registeredAggregates_.clear();
-    registeredAtoms_.clear();
-    aggregateSeen_.assign(std::max<size_t>(aggregateCount, aggregatesByIndex.size()), 0);
-    aggregateAtomSeen_.assign(aggregateAtomInfo.size(), 0);
-    timesBase.assign(aggregateSeen_.size(), 0);
-    timesFactors.assign(aggregateSeen_.size(), 0);
-    trueElements.assign(aggregateSeen_.size(), 0);
-    decidedSuffix.assign(aggregateSeen_.size() + aggregateAtomInfo.size(), 0);
-    decidedSavedAt.assign(decidedSuffix.size(), 0);
-    decidedTrail.clear();
+    aggregates.startRun(std::max<size_t>(aggregateCount, aggregatesByIndex.size()));
     bool ok = indexRules(I);
     if (gusActive) resetUnfoundedSources();
     if (ok) ok = indexConstraints(I);

@@ -362,9 +362,9 @@ bool MODELGENERATOR::assumeAndPropagate(int32_t a, bool assumeFalse, bool setTru
 void MODELGENERATOR::undoLookahead(INTERPRETATION& I) {
     --level;
     if (gusActive) unparkUndoneAtoms(I);
-    if (!extremeMemberships.items.empty()) uncountUndoneTrueElements(I);
+    if (!aggregates.extremeMemberships.items.empty()) aggregates.uncountUndoneTrueElements(I);
     I.undoToMarkers();
-    if (!decidedTrail.empty()) undoDecidedSuffixes();
+    if (!aggregates.decidedTrail.empty()) aggregates.undoDecidedSuffixes(level);
     counterTrail.undoTo(level);
     supportTrail.undoTo(level);
     if (!aggregateTrail.entries.empty()) aggregateTrail.undoTo(level);

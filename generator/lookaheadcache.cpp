@@ -92,7 +92,7 @@ void MODELGENERATOR::startLookaheadCache() {
         anyKeptApart |= cache.keptApart[g] != 0;
     }
     cache.quietGuards.clear();
-    if (!extremeMemberships.items.empty()) {
+    if (!aggregates.extremeMemberships.items.empty()) {
         cache.quietGuards.assign(cache.aggregateSeen.size(), QUIET{BOUNDLIMIT, BOUNDLIMIT, -BOUNDLIMIT});
         for (size_t g = 0; g < cache.quietGuards.size(); ++g) {
             const int32_t kind = aggregateFunction(int32_t(g)).kind;
@@ -100,7 +100,7 @@ void MODELGENERATOR::startLookaheadCache() {
             QUIET& q = cache.quietGuards[g];
             if (kind == AGG_MIN) q = QUIET{-BOUNDLIMIT, -BOUNDLIMIT, BOUNDLIMIT};
             for (int32_t a : aggregateAtoms[g]) {
-                const AGGREGATEATOMINFO& info = aggregateAtomInfo[aggregateAtomSlot[a]];
+                const AGGREGATEATOMINFO& info = aggregates.aggregateAtomInfo[aggregates.aggregateAtomSlot[a]];
                 const int64_t L = info.lowerGuard, U = info.upperGuard;
                 if (kind == AGG_MAX)
                     q = QUIET{std::min(q.reach, L), std::min(q.bound, U), std::max(q.settle, L)};
@@ -340,8 +340,8 @@ void MODELGENERATOR::neighbourhoodChanged(int32_t x) {
         if (size_t(x) < aggregateMemberships.size())
             for (const AGGREGATEMEMBERSHIP& m : aggregateMemberships[size_t(x)])
                 if (!quietElement(m)) aggregate(m.aggregate);
-        if (!extremeMemberships.items.empty())
-            for (int32_t g : extremeMemberships[size_t(x)]) cache.extremesChanged.push_back(g);
+        if (!aggregates.extremeMemberships.items.empty())
+            for (int32_t g : aggregates.extremeMemberships[size_t(x)]) cache.extremesChanged.push_back(g);
         if (aggregateOfAtom(x) >= 0) aggregate(aggregateOfAtom(x));
     }
     const uint32_t* run = layout.eventRun(x);
@@ -355,7 +355,7 @@ void MODELGENERATOR::neighbourhoodChanged(int32_t x) {
 bool MODELGENERATOR::quietElement(const AGGREGATEMEMBERSHIP& m) const {
     const int32_t g = m.aggregate;
     if (cache.quietGuards.empty() || m.value.kind != TERM_INTEGER ||
-        (cache.syncedTrue[size_t(g)] == 0) != (trueElements[size_t(g)] == 0))
+        (cache.syncedTrue[size_t(g)] == 0) != (aggregates.trueElements[size_t(g)] == 0))
         return false;
     const int64_t v = integerValue(m.value);
     const QUIET& q = cache.quietGuards[size_t(g)];
@@ -390,7 +390,7 @@ void MODELGENERATOR::syncLookaheadCache(const INTERPRETATION& I) {
         // The first sync: nothing was kept before it.
         cache.syncedValue = I.values;
         cache.syncedSupport = supportCount;
-        cache.syncedTrue = trueElements;
+        cache.syncedTrue = aggregates.trueElements;
         cache.syncedKnown.assign(cache.quietGuards.size(), 0);
         for (size_t g = 0; g < cache.quietGuards.size(); ++g) cache.syncedKnown[g] = knownExtreme(int32_t(g));
         for (size_t j = 0; j < cache.apartClass.size(); ++j) cache.apartClass[j] = apartClassOf(int32_t(j));
@@ -421,7 +421,7 @@ void MODELGENERATOR::syncLookaheadCache(const INTERPRETATION& I) {
     }
     cache.pendingChanges.clear();
     for (int32_t g : cache.extremesChanged) {
-        cache.syncedTrue[size_t(g)] = trueElements[size_t(g)];
+        cache.syncedTrue[size_t(g)] = aggregates.trueElements[size_t(g)];
         cache.syncedKnown[size_t(g)] = knownExtreme(g);
     }
     cache.extremesChanged.clear();
@@ -442,7 +442,7 @@ bool MODELGENERATOR::countRoom(int32_t g, int64_t T0, int64_t P0, int64_t raised
     const bool sum = f.kind == AGG_SUM;
     const int64_t vmax = sum ? integerValue(f.set().elements.back().value) : 0;
     for (int32_t x : aggregateAtoms[size_t(g)]) {
-        const AGGREGATEATOMINFO& info = aggregateAtomInfo[size_t(aggregateAtomSlot[size_t(x)])];
+        const AGGREGATEATOMINFO& info = aggregates.aggregateAtomInfo[size_t(aggregates.aggregateAtomSlot[size_t(x)])];
         const int64_t L = info.lowerGuard, U = info.upperGuard;
         const bool surelyFalse = U < L || P1 < L || U < T1;  // somewhere in between
         const bool surelyTrue = L <= T1 && P1 <= U;

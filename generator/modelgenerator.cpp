@@ -155,7 +155,7 @@ MODELGENERATOR::MODELGENERATOR(std::vector<GROUNDRULE>* groundRules_, std::vecto
     groundRecordsAt[0] = groundRules->data();
     groundRecordsAt[1] = groundConstraints->data();
     groundRecordsAt[2] = groundWeakConstraints->data();
-    aggregateTrail.factorCounts = &timesFactors;
+    aggregateTrail.factorCounts = &aggregates.timesFactors;
     const int32_t n = groundAtomCount;
     unfoundedSet.assign(n, 0);
     gusScratch.values.assign(n, 0);
@@ -183,7 +183,7 @@ MODELGENERATOR::MODELGENERATOR(std::vector<GROUNDRULE>* groundRules_, std::vecto
     // Per-atom facts that never change during the generator's life.
     gdg->computeComponentFlags();
     atomKind.assign(n, 0);
-    aggregateAtomSlot.assign(n, -1);
+    aggregates.aggregateAtomSlot.assign(n, -1);
     for (int32_t a = 0; a < n; ++a) {
         const ATOM& atom = groundAtom(a);
         if (predicateTable.isAggregate(atom.predicate) && atom.aggregate()) {
@@ -193,8 +193,8 @@ MODELGENERATOR::MODELGENERATOR(std::vector<GROUNDRULE>* groundRules_, std::vecto
             info.aggregate = agg.function ? -1 : agg.aggregateIndex;
             info.lowerGuard = guardBound(agg.lowerGuard, agg.lowerInclusive, true);
             info.upperGuard = guardBound(agg.upperGuard, agg.upperInclusive, false);
-            aggregateAtomSlot[a] = static_cast<int32_t>(aggregateAtomInfo.size());
-            aggregateAtomInfo.push_back(info);
+            aggregates.aggregateAtomSlot[a] = static_cast<int32_t>(aggregates.aggregateAtomInfo.size());
+            aggregates.aggregateAtomInfo.push_back(info);
             continue;
         }
         int32_t c = gdg->componentOfSlot(a);
@@ -288,10 +288,10 @@ void MODELGENERATOR::leaveLevel(INTERPRETATION& I, const LEVELMARK& mark) {
     --level;
     if (cache.on) dropUndoneLookaheads(I);
     if (gusActive) unparkUndoneAtoms(I);
-    if (!extremeMemberships.items.empty()) uncountUndoneTrueElements(I);
+    if (!aggregates.extremeMemberships.items.empty()) aggregates.uncountUndoneTrueElements(I);
     I.undoToMarkers();
     nogoods.scanned = std::min(nogoods.scanned, I.atomLog.size());
-    if (!decidedTrail.empty()) undoDecidedSuffixes();
+    if (!aggregates.decidedTrail.empty()) aggregates.undoDecidedSuffixes(level);
     counterTrail.undoTo(level);
     supportTrail.undoTo(level);
     if (!aggregateTrail.entries.empty()) aggregateTrail.undoTo(level);
@@ -351,7 +351,7 @@ void MODELGENERATOR::clearOccurrenceLists() {
     counterTrail = UNDOTRAIL<uint32_t>();
     supportTrail = UNDOTRAIL<int32_t>();
     aggregateTrail = AGGREGATETRAIL();
-    aggregateTrail.factorCounts = &timesFactors;
+    aggregateTrail.factorCounts = &aggregates.timesFactors;
     checkAtoms.reset();
     checkAtomList.clear();
     eventQueue.clear();

@@ -22,6 +22,7 @@
 #include "core/interpretation.h"
 #include "core/options.h"
 #include "core/timer.h"
+#include "generator/aggregates.h"
 #include "generator/backjump.h"
 #include "generator/hooks.h"
 #include "generator/keptcandidates.h"
@@ -233,52 +234,11 @@ public:
     // Per atom, fixed at construction: bit 0 an aggregate atom, bit 1 its
     // component of the GDG is cyclic with a disjunctive edge inside.
     std::vector<uint8_t> atomKind;
-    // Per atom: index into aggregateAtomInfo, -1 for other atoms.
-    std::vector<int32_t> aggregateAtomSlot;
-    std::vector<AGGREGATEATOMINFO> aggregateAtomInfo;
+    AGGREGATESTATE aggregates;  // aggregate bookkeeping (aggregates.h)
     // Per weak constraint: weight (times 1000) and cost slot.
     std::vector<uint64_t> weakWeight;
     std::vector<int32_t> weakSlot;
     std::vector<uint64_t> maxWeakWeight;  // per cost slot
-    // Per aggregate index, for #times: the factor of the elements that were
-    // true before the run (the upper bound without the ground set), used to
-    // recompute a saturated upper bound.
-    std::vector<int64_t> timesBase;
-    // Per aggregate index, for #times: elements of the ground set with a
-    // value of at least 2 that are not false. From 62 on the product is
-    // certainly saturated (with a base of at least 1).
-    std::vector<int32_t> timesFactors;
-    // Per aggregate index, for #max and #min: the elements of its set whose
-    // atom is true (must-be-true does not count), kept as atoms are assigned
-    // and as levels are undone. The false aggregate atom's handler asks
-    // whether there is one at every event of the set.
-    std::vector<int32_t> trueElements;
-    OCCURRENCES<int32_t> extremeMemberships;  // per atom: the #max and #min sets it is an element of
-    void countTrueElement(int32_t atom) {
-        if (extremeMemberships.items.empty()) return;
-        for (int32_t g : extremeMemberships[atom]) ++trueElements[g];
-    }
-    void uncountUndoneTrueElements(const INTERPRETATION& interpretation);
-    // Per aggregate index: how many elements of its set, counted from the
-    // last one (the order of the #sum and #times scans), are known to be
-    // decided. The scans forcing the elements of an aggregate atom resume
-    // there instead of passing the decided elements again at every event of
-    // the set (n events each rescanning n elements). Past the aggregates, one
-    // entry per aggregate-atom slot (rangeDecided): 1 once every element of
-    // the #max or #min set whose value lies between the atom's guards is
-    // decided, for the scan that makes them false. A level's changes are
-    // saved on decidedTrail and restored when it is undone.
-    struct DECIDEDSAVE {
-        int32_t aggregate;
-        int32_t level;
-        uint32_t suffix;  // before the level changed it
-    };
-    std::vector<uint32_t> decidedSuffix;
-    std::vector<uint32_t> decidedSavedAt;  // per aggregate: trail position of its latest save
-    std::vector<DECIDEDSAVE> decidedTrail;
-    void setDecidedSuffix(int32_t aggregate, size_t suffix);
-    int32_t rangeDecided(int32_t slot) const { return int32_t(aggregateSeen_.size()) + slot; }
-    void undoDecidedSuffixes();  // to the current level
     enum { FORCE_FALSE, FORCE_TRUE, FORCE_STOP };  // FORCE_TRUE: must-be-true
     // Forces every undefined element of the set false or must-be-true.
     void forceUndecided(int32_t aggregate, const std::vector<GROUNDSETELEMENT>& set, int force, INTERPRETATION& I);
@@ -650,9 +610,9 @@ public:
     // The aggregate index of an aggregate atom the generator tracks; -1 for
     // other atoms and for aggregate atoms without a tracked function.
     int32_t aggregateOfAtom(int32_t atom) const {
-        const int32_t slot = aggregateAtomSlot[size_t(atom)];
+        const int32_t slot = aggregates.aggregateAtomSlot[size_t(atom)];
         if (slot < 0) return -1;
-        const int32_t g = aggregateAtomInfo[size_t(slot)].aggregate;
+        const int32_t g = aggregates.aggregateAtomInfo[size_t(slot)].aggregate;
         return g >= 0 && size_t(g) < aggregateAtoms.size() ? g : -1;
     }
     bool inHeadCycleComponent(int32_t atom) const { return atomKind[atom] & 2; }
@@ -729,11 +689,6 @@ private:
     void recomputeMaxExtremes(AGGREGATEFUNCTION& f, INTERPRETATION& interpretation);
     void recomputeMinExtremes(AGGREGATEFUNCTION& f, INTERPRETATION& interpretation);
     void recomputeTimesUpper(int32_t aggregate, INTERPRETATION& interpretation);
-    // Registration scratch of one indexing: aggregates met, (aggregate, atom) pairs.
-    std::vector<int32_t> registeredAggregates_;
-    std::vector<std::pair<int32_t, int32_t>> registeredAtoms_;
-    std::vector<uint8_t> aggregateSeen_;      // per aggregate index
-    std::vector<uint8_t> aggregateAtomSeen_;  // per aggregate-atom slot
 };
 
 }  // namespace veltra

@@ -71,8 +71,8 @@ const CORRUPTION corruptions[] = {
      }},
     {"aggregate bounds", "the bounds of aggregate",
      [](MODELGENERATOR& g, INTERPRETATION&) {
-         const int32_t slot = g.aggregateAtomSlot[onlyAggregateAtom()];
-         return bump(g.aggregateFunction(g.aggregateAtomInfo[slot].aggregate).upper, int64_t(1));
+         const int32_t slot = g.aggregates.aggregateAtomSlot[onlyAggregateAtom()];
+         return bump(g.aggregateFunction(g.aggregates.aggregateAtomInfo[slot].aggregate).upper, int64_t(1));
      }},
     {"must-be-true count", "must-be-true count",
      [](MODELGENERATOR&, INTERPRETATION& I) { return bump(I.mustBeTrueCount, 1); }},
