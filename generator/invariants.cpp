@@ -284,11 +284,11 @@ bool MODELGENERATOR::fullInvariantBroken(const INTERPRETATION& I, INVARIANTFINDI
         for (size_t c = 0; c < gusQueued.size(); ++c)
             if (gusQueued[c]) return f.broken("unfounded-set queue mark of component", c, 1, 0);
     // Without heuristics, every rule that offers a choice is marked.
-    if (offerIndexActive) {
+    if (offers.active) {
         GROUNDLITERAL literal{0, 0};
         size_t position = 0;
         for (size_t k = 0; k < groundRules->size(); ++k)
-            if (!(offerBits[k >> 6] >> (k & 63) & 1) && ruleOffersChoice((*groundRules)[k], literal, position, I))
+            if (!(offers.bits[k >> 6] >> (k & 63) & 1) && ruleOffersChoice((*groundRules)[k], literal, position, I))
                 return f.broken("offer mark of rule", k, 0, 1);
     }
     return false;

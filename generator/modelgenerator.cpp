@@ -280,7 +280,7 @@ void MODELGENERATOR::endRun(INTERPRETATION& I) {
 LEVELMARK MODELGENERATOR::enterLevel(INTERPRETATION& I) {
     I.pushMarkers();
     ++level;
-    return LEVELMARK{checkAtomList.size(), offerCleared.size()};
+    return LEVELMARK{checkAtomList.size(), offers.cleared.size()};
 }
 
 void MODELGENERATOR::leaveLevel(INTERPRETATION& I, const LEVELMARK& mark) {
@@ -303,10 +303,7 @@ void MODELGENERATOR::leaveLevel(INTERPRETATION& I, const LEVELMARK& mark) {
         cache.atomLogSynced = std::min(cache.atomLogSynced, I.atomLog.size());
         cache.supportTrailSynced = std::min(cache.supportTrailSynced, supportTrail.entries.size());
     }
-    while (offerCleared.size() > mark.offerClearedCount) {
-        markOffer(offerCleared.back());
-        offerCleared.pop_back();
-    }
+    offers.restore(mark.offerClearedCount);
     if constexpr (checkingInvariants) checkInvariants(I, "level exit");
 }
 

@@ -29,6 +29,7 @@
 #include "generator/layout.h"
 #include "generator/lookaheadcache.h"
 #include "generator/nogoods.h"
+#include "generator/offerindex.h"
 #include "generator/records.h"
 #include "generator/setup.h"
 #include "generator/unfounded.h"
@@ -105,7 +106,7 @@ SEARCHSETTINGS searchSettingsFromOptions();
 // Where a level began, for undoing it.
 struct LEVELMARK {
     size_t checkAtomCount;
-    size_t offerClearedCount = 0;  // length of offerCleared
+    size_t offerClearedCount = 0;  // length of offers.cleared
 };
 
 // The answer-set search over the borrowed ground program. A run indexes the
@@ -219,17 +220,7 @@ public:
     // a negated body literal taken true can still support.
     bool negativeFallback = false;
     uint64_t boundChanges = 0;  // the optimisation bound tightened
-    // The choice without heuristics keeps the rules that may offer a choice
-    // (open, positive body true) as set bits, so that finding the first one
-    // skips decided rules instead of rescanning them from the first rule. A
-    // bit is set when a rule's positive body becomes true, cleared when a
-    // scan finds that the rule offers nothing (it cannot offer again deeper
-    // down unless its positive body becomes true again), and set again when
-    // the level of that scan is left.
-    std::vector<uint64_t> offerBits;     // one bit per ground rule
-    std::vector<uint64_t> offerSummary;  // one bit per non-zero word of offerBits
-    std::vector<uint32_t> offerCleared;  // rules cleared by scans, oldest first
-    bool offerIndexActive = false;
+    OFFERINDEX offers;  // rules that may offer a choice without heuristics (offerindex.h)
 
     // Per atom, fixed at construction: bit 0 an aggregate atom, bit 1 its
     // component of the GDG is cyclic with a disjunctive edge inside.
@@ -312,16 +303,8 @@ public:
     // literal's place in the head, or in the body for a negative literal.
     bool ruleOffersChoice(GROUNDRULE& rule, GROUNDLITERAL& literal, size_t& position,
                           const INTERPRETATION& interpretation) const;
-    // The set bits of offerBits (search.cpp): built from the counters, one
-    // rule marked or cleared (a clearing is undone by leaveLevel), the first
-    // marked rule from 'from' on (the rule count when there is none).
+    // offers built from the counters (search.cpp).
     void buildOfferIndex();
-    void markOffer(size_t rule) {
-        offerBits[rule >> 6] |= uint64_t(1) << (rule & 63);
-        offerSummary[rule >> 12] |= uint64_t(1) << ((rule >> 6) & 63);
-    }
-    void clearOffer(size_t rule);
-    size_t nextMarkedOffer(size_t from) const;
     // The partial checks that prune a level: before its first choice
     // (forward) and after a subtree was rejected by a model check
     // (backtracking). True when the level is hopeless.
