@@ -116,13 +116,13 @@ bool MODELGENERATOR::indexRules(INTERPRETATION& I) {
 
 void MODELGENERATOR::indexRuleOccurrences() {
     const int32_t n = groundAtomCount;
-    std::vector<GROUNDRULE>& rules = *groundRules;
+    std::vector<GROUNDRULE>& allRules = *groundRules;
     // Count, lay out, fill. A rule in an atom's leading run (its
     // same-component rules) goes before the atom's split.
     headSplit.assign(n, 0);
     posBodySplit.assign(n, 0);
     OCCURRENCEBUILDER<GROUNDRULE*> head(headOccurrences, n), pos(posBodyOccurrences, n), neg(negBodyOccurrences, n);
-    for (GROUNDRULE& r : rules) {
+    for (GROUNDRULE& r : allRules) {
         for (ATOMID h : *r.head) {
             head.count(h);
             if (gusActive && inLeadingRun(*gdg, r, h)) ++headSplit[h];
@@ -141,7 +141,7 @@ void MODELGENERATOR::indexRuleOccurrences() {
     head.layOut(&headSplit);
     pos.layOut(&posBodySplit);
     neg.layOut();
-    for (GROUNDRULE& r : rules) {
+    for (GROUNDRULE& r : allRules) {
         for (ATOMID h : *r.head) {
             if (gusActive && inLeadingRun(*gdg, r, h))
                 head.addLeading(h, &r);
@@ -181,21 +181,21 @@ bool MODELGENERATOR::countRule(GROUNDRULE& r, const INTERPRETATION& I) {
 
 bool MODELGENERATOR::indexConstraints(INTERPRETATION& I) {
     const int32_t n = groundAtomCount;
-    const std::vector<GROUNDCONSTRAINT>& constraints = *groundConstraints;
+    const std::vector<GROUNDCONSTRAINT>& allConstraints = *groundConstraints;
     OCCURRENCEBUILDER<uint32_t> pos(posConstraintOccurrences, n), neg(negConstraintOccurrences, n);
-    for (const GROUNDCONSTRAINT& c : constraints)
+    for (const GROUNDCONSTRAINT& c : allConstraints)
         for (size_t i = 0; i < c.body.literals.size(); ++i)
             (i < c.body.firstNegative ? pos : neg).count(c.body.literals[i].atom);
     pos.layOut();
     neg.layOut();
-    for (size_t k = 0; k < constraints.size(); ++k) {
-        const GROUNDCONJUNCTION& body = constraints[k].body;
+    for (size_t k = 0; k < allConstraints.size(); ++k) {
+        const GROUNDCONJUNCTION& body = allConstraints[k].body;
         for (size_t i = 0; i < body.literals.size(); ++i)
             (i < body.firstNegative ? pos : neg).add(body.literals[i].atom, uint32_t(k));
     }
-    layout.layOutConstraints(constraints, posConstraintOccurrences, negConstraintOccurrences, size_t(n));
-    for (size_t k = 0; k < constraints.size(); ++k) {
-        const GROUNDCONJUNCTION& body = constraints[k].body;
+    layout.layOutConstraints(allConstraints, posConstraintOccurrences, negConstraintOccurrences, size_t(n));
+    for (size_t k = 0; k < allConstraints.size(); ++k) {
+        const GROUNDCONJUNCTION& body = allConstraints[k].body;
         uint32_t* c = layout.constraintAt(layout.constraintHandles[k]);
         bool violated = true;
         for (size_t i = 0; i < body.literals.size(); ++i) {

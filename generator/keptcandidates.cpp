@@ -509,8 +509,8 @@ void MODELGENERATOR::markCostlyKeptRecords(const INTERPRETATION& I) {
     cost.values.resize(L);
     for (uint32_t slot = 0; slot < uint32_t(cache.slotStates.size()); ++slot) {
         if (!cache.slotValid(slot)) continue;
-        const uint64_t* kept = cache.slotCosts.data() + size_t(slot) * 2 * L;
-        for (uint32_t i = 0; i < L; ++i) cost.values[i] = I.cost.values[i] + kept[i];
+        const uint64_t* costs = cache.slotCosts.data() + size_t(slot) * 2 * L;
+        for (uint32_t i = 0; i < L; ++i) cost.values[i] = I.cost.values[i] + costs[i];
         if (someWeakConstraintCanExceed(cost)) keptRecordDropped(int32_t(slot / 3));
     }
 }

@@ -6,11 +6,11 @@
 
 namespace veltra {
 
-void PROGRAMLAYOUT::layOutRules(const std::vector<GROUNDRULE>& rules) {
-    ruleShapes.resize(rules.size());
+void PROGRAMLAYOUT::layOutRules(const std::vector<GROUNDRULE>& records) {
+    ruleShapes.resize(records.size());
     ruleAtoms.clear();
-    for (size_t k = 0; k < rules.size(); ++k) {
-        const GROUNDRULE& r = rules[k];
+    for (size_t k = 0; k < records.size(); ++k) {
+        const GROUNDRULE& r = records[k];
         RULESHAPE& s = ruleShapes[k];
         s.start = uint32_t(ruleAtoms.size());
         s.heads = uint32_t(r.head->size());
@@ -23,36 +23,36 @@ void PROGRAMLAYOUT::layOutRules(const std::vector<GROUNDRULE>& rules) {
     assert(ruleAtoms.size() <= UINT32_MAX);
 }
 
-void PROGRAMLAYOUT::layOutConstraints(const std::vector<GROUNDCONSTRAINT>& constraints,
+void PROGRAMLAYOUT::layOutConstraints(const std::vector<GROUNDCONSTRAINT>& records,
                                       OCCURRENCES<uint32_t>& positive, OCCURRENCES<uint32_t>& negative,
-                                      size_t atomCount) {
+                                      size_t atoms) {
     // The records laid out atom by atom, each with the first atom whose
     // lists name it, from the (line-aligned) start: an event's records then
     // share lines. A record that fits in a line but would cross a boundary
     // starts at the next one. The lists then name the records by handle.
     constexpr size_t line = 64 / sizeof(uint32_t);
     constexpr uint32_t unplaced = UINT32_MAX;
-    constraintHandles.assign(constraints.size(), unplaced);
+    constraintHandles.assign(records.size(), unplaced);
     size_t words = 0;
     auto place = [&](uint32_t k) {
         if (constraintHandles[k] != unplaced) return;
-        const size_t length = CONSTRAINT_ATOMS + constraints[k].body.literals.size();
+        const size_t length = CONSTRAINT_ATOMS + records[k].body.literals.size();
         if (length <= line && words / line != (words + length - 1) / line) words = (words / line + 1) * line;
         constraintHandles[k] = uint32_t(words);
         words += length;
     };
-    for (size_t a = 0; a < atomCount; ++a) {
+    for (size_t a = 0; a < atoms; ++a) {
         for (uint32_t k : positive[a]) place(k);
         for (uint32_t k : negative[a]) place(k);
     }
-    for (size_t k = 0; k < constraints.size(); ++k) place(uint32_t(k));
+    for (size_t k = 0; k < records.size(); ++k) place(uint32_t(k));
     assert(words <= UINT32_MAX);  // 32-bit handles, as the occurrence lists' offsets
     constraintData.assign(words, 0);
     constraintSatisfiedBits.assign(words / 128 + 1, 0);
     for (uint32_t& k : positive.items) k = constraintHandles[k];
     for (uint32_t& k : negative.items) k = constraintHandles[k];
-    for (size_t k = 0; k < constraints.size(); ++k) {
-        const GROUNDCONJUNCTION& body = constraints[k].body;
+    for (size_t k = 0; k < records.size(); ++k) {
+        const GROUNDCONJUNCTION& body = records[k].body;
         uint32_t* c = constraintAt(constraintHandles[k]);
         c[CONSTRAINT_INDEX] = uint32_t(k);
         c[CONSTRAINT_POSITIVE] = uint32_t(body.firstNegative);
@@ -61,12 +61,12 @@ void PROGRAMLAYOUT::layOutConstraints(const std::vector<GROUNDCONSTRAINT>& const
     }
 }
 
-void PROGRAMLAYOUT::buildEventLists(size_t atomCount, const GROUNDRULE* rules, const OCCURRENCES<GROUNDRULE*>& head,
+void PROGRAMLAYOUT::buildEventLists(size_t atoms, const GROUNDRULE* firstRule, const OCCURRENCES<GROUNDRULE*>& head,
                                     const OCCURRENCES<uint32_t>& posConstraint,
                                     const OCCURRENCES<uint32_t>& negConstraint,
                                     const OCCURRENCES<GROUNDRULE*>& posBody,
                                     const OCCURRENCES<GROUNDRULE*>& negBody) {
-    const size_t n = atomCount;
+    const size_t n = atoms;
     // An indexing that stopped early left later lists unbuilt: empty here.
     auto listOf = [](const auto& lists, size_t a) {
         return a + 1 < lists.start.size() ? lists[a] : decltype(lists[a])();
@@ -93,15 +93,15 @@ void PROGRAMLAYOUT::buildEventLists(size_t atomCount, const GROUNDRULE* rules, c
         block[0] = uint32_t(at);
         auto add = [&](uint32_t item) { block[at++] = item; };
         auto end = [&](uint32_t kind) { block[kind + 1] = uint32_t(at); };
-        for (GROUNDRULE* r : listOf(head, a)) add(uint32_t(r - rules));
+        for (GROUNDRULE* r : listOf(head, a)) add(uint32_t(r - firstRule));
         end(EVENTS_HEAD);
         for (uint32_t h : listOf(posConstraint, a)) add(h);
         end(EVENTS_POSCONSTRAINT);
         for (uint32_t h : listOf(negConstraint, a)) add(h);
         end(EVENTS_NEGCONSTRAINT);
-        for (GROUNDRULE* r : listOf(posBody, a)) add(uint32_t(r - rules));
+        for (GROUNDRULE* r : listOf(posBody, a)) add(uint32_t(r - firstRule));
         end(EVENTS_POSBODY);
-        for (GROUNDRULE* r : listOf(negBody, a)) add(uint32_t(r - rules));
+        for (GROUNDRULE* r : listOf(negBody, a)) add(uint32_t(r - firstRule));
         end(EVENTS_NEGBODY);
     }
 }

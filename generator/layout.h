@@ -128,14 +128,15 @@ struct PROGRAMLAYOUT {
     const uint32_t* eventRun(int32_t atom) const { return eventLists.data() + size_t(atom) * EVENTS_BLOCK; }
 
     // Building (layout.cpp). The rules' atoms and shapes.
-    void layOutRules(const std::vector<GROUNDRULE>& rules);
+    void layOutRules(const std::vector<GROUNDRULE>& records);
     // The records of the constraints, placed atom by atom as the occurrence
     // lists name them; the lists' items become handles.
-    void layOutConstraints(const std::vector<GROUNDCONSTRAINT>& constraints, OCCURRENCES<uint32_t>& positive,
-                           OCCURRENCES<uint32_t>& negative, size_t atomCount);
-    // The event blocks from the occurrence lists (of rules in rules, of
-    // constraints by handle); lists an indexing left unbuilt count as empty.
-    void buildEventLists(size_t atomCount, const GROUNDRULE* rules, const OCCURRENCES<GROUNDRULE*>& head,
+    void layOutConstraints(const std::vector<GROUNDCONSTRAINT>& records, OCCURRENCES<uint32_t>& positive,
+                           OCCURRENCES<uint32_t>& negative, size_t atoms);
+    // The event blocks from the occurrence lists (rules as pointers from
+    // firstRule on, constraints by handle); lists an indexing left unbuilt
+    // count as empty.
+    void buildEventLists(size_t atoms, const GROUNDRULE* firstRule, const OCCURRENCES<GROUNDRULE*>& head,
                          const OCCURRENCES<uint32_t>& posConstraint, const OCCURRENCES<uint32_t>& negConstraint,
                          const OCCURRENCES<GROUNDRULE*>& posBody, const OCCURRENCES<GROUNDRULE*>& negBody);
     // Releases the storage of every table (the end of a run).

@@ -59,11 +59,11 @@ void MODELGENERATOR::countBinaryOccurrences(int32_t a, bool negativeSide) {
 
 int32_t MODELGENERATOR::binaryOccurrences(int32_t a, bool negativeSide) const {
     int32_t count = 0;
-    auto rules = [this, &count](LISTVIEW<uint32_t> list) {
+    auto countRules = [this, &count](LISTVIEW<uint32_t> list) {
         for (uint32_t k : list)
             if (ruleStatus(ruleAt(k)) == 0 && undefinedLiterals(ruleAt(k)) == 2) ++count;
     };
-    auto constraints = [this, &count](LISTVIEW<uint32_t> list) {
+    auto countConstraints = [this, &count](LISTVIEW<uint32_t> list) {
         layout.forUnsatisfiedConstraints(list, [&](uint32_t h) {
             const uint32_t* c = layout.constraintAt(h);
             count += c[CONSTRAINT_OPENPOS] + c[CONSTRAINT_OPENNEG] == 2;
@@ -72,12 +72,12 @@ int32_t MODELGENERATOR::binaryOccurrences(int32_t a, bool negativeSide) const {
     };
     const uint32_t* run = layout.eventRun(a);
     if (!negativeSide) {
-        rules(eventList(run, EVENTS_POSBODY));
-        constraints(eventList(run, EVENTS_POSCONSTRAINT));
+        countRules(eventList(run, EVENTS_POSBODY));
+        countConstraints(eventList(run, EVENTS_POSCONSTRAINT));
     } else {
-        rules(eventList(run, EVENTS_HEAD));
-        rules(eventList(run, EVENTS_NEGBODY));
-        constraints(eventList(run, EVENTS_NEGCONSTRAINT));
+        countRules(eventList(run, EVENTS_HEAD));
+        countRules(eventList(run, EVENTS_NEGBODY));
+        countConstraints(eventList(run, EVENTS_NEGCONSTRAINT));
     }
     return count;
 }
@@ -267,9 +267,9 @@ bool MODELGENERATOR::assumeAndPropagate(int32_t a, bool assumeFalse, bool setTru
     if (cache.on) {
         syncLookaheadCache(I);
         if (cache.slotValid(slot)) {
-            const LOOKAHEADCACHE::LOOKAHEADSLOT& kept = cache.lookaheadSlots[slot];
+            const LOOKAHEADCACHE::LOOKAHEADSLOT& record = cache.lookaheadSlots[slot];
             if (cache.costSlotCount == 0 || reuseCostRecord(slot, I)) {
-                currentInfo.setCounters(kept.counters);
+                currentInfo.setCounters(record.counters);
                 if (!settings.verifyReuse) return false;
                 copyRecord(cache.reusedRecord, currentInfo);
                 verifying = true;

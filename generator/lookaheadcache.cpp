@@ -34,20 +34,20 @@ void MODELGENERATOR::weighReuse() {
 // The costs of a kept record, when no bound test of its propagation could
 // succeed from the cost now: the record then stands for the propagation.
 bool MODELGENERATOR::reuseCostRecord(uint32_t slot, const INTERPRETATION& I) {
-    const uint64_t* kept = cache.slotCosts.data() + size_t(slot) * 2 * cache.costSlotCount;
+    const uint64_t* costs = cache.slotCosts.data() + size_t(slot) * 2 * cache.costSlotCount;
     std::vector<uint64_t>& resulting = currentInfo.resultingCost->values;
-    for (uint32_t i = 0; i < cache.costSlotCount; ++i) resulting[i] = I.cost.values[i] + kept[i];
+    for (uint32_t i = 0; i < cache.costSlotCount; ++i) resulting[i] = I.cost.values[i] + costs[i];
     if (someWeakConstraintCanExceed(*currentInfo.resultingCost)) return false;
     std::vector<uint64_t>& satisfied = currentInfo.satisfiedWeakCost->values;
-    for (uint32_t i = 0; i < cache.costSlotCount; ++i) satisfied[i] = kept[cache.costSlotCount + i];
+    for (uint32_t i = 0; i < cache.costSlotCount; ++i) satisfied[i] = costs[cache.costSlotCount + i];
     return true;
 }
 
 void MODELGENERATOR::keepCostRecord(uint32_t slot, const INTERPRETATION& I) {
-    uint64_t* kept = cache.slotCosts.data() + size_t(slot) * 2 * cache.costSlotCount;
+    uint64_t* costs = cache.slotCosts.data() + size_t(slot) * 2 * cache.costSlotCount;
     for (uint32_t i = 0; i < cache.costSlotCount; ++i) {
-        kept[i] = I.cost.values[i] - cache.lookaheadStartCost[i];
-        kept[cache.costSlotCount + i] = currentInfo.satisfiedWeakCost->values[i];
+        costs[i] = I.cost.values[i] - cache.lookaheadStartCost[i];
+        costs[cache.costSlotCount + i] = currentInfo.satisfiedWeakCost->values[i];
     }
 }
 
@@ -280,7 +280,7 @@ void MODELGENERATOR::neighbourhoodChanged(int32_t x) {
     auto changed = [this](int32_t y) { neighbourChanged(y); };
     // A rule or constraint is walked once per sync, however many of its
     // atoms changed; a rule kept apart is tested after the walk instead.
-    auto rules = [&](LISTVIEW<uint32_t> list, bool heads) {
+    auto visitRules = [&](LISTVIEW<uint32_t> list, bool heads) {
         for (uint32_t k : list) {
             uint32_t& seen = cache.ruleSeen[k];
             if (!cache.apartNumber.empty() && cache.apartNumber[k] >= 0) {
@@ -297,7 +297,7 @@ void MODELGENERATOR::neighbourhoodChanged(int32_t x) {
             for (uint32_t i = 0; i < shape.heads + shape.positive + shape.negative; ++i) changed(atoms[i]);
         }
     };
-    auto constraints = [&](LISTVIEW<uint32_t> list) {
+    auto visitConstraints = [&](LISTVIEW<uint32_t> list) {
         for (uint32_t h : list) {
             const uint32_t* c = layout.constraintAt(h);
             uint32_t& seen = cache.constraintSeen[c[CONSTRAINT_INDEX]];
@@ -311,7 +311,7 @@ void MODELGENERATOR::neighbourhoodChanged(int32_t x) {
             for (uint32_t i = 0; i < literals; ++i) changed(int32_t(c[CONSTRAINT_ATOMS + i]));
         }
     };
-    auto weakConstraints = [&](const OCCURRENCES<int32_t>& lists) {
+    auto visitWeakConstraints = [&](const OCCURRENCES<int32_t>& lists) {
         if (lists.items.empty()) return;
         for (int32_t w : lists[size_t(x)]) {
             uint32_t& seen = cache.weakSeen[size_t(w)];
@@ -334,8 +334,8 @@ void MODELGENERATOR::neighbourhoodChanged(int32_t x) {
         for (int32_t a : aggregateAtoms[size_t(g)]) changed(a);
     };
     changed(x);
-    weakConstraints(posWeakOccurrences);
-    weakConstraints(negWeakOccurrences);
+    visitWeakConstraints(posWeakOccurrences);
+    visitWeakConstraints(negWeakOccurrences);
     if (!cache.aggregateSeen.empty()) {
         if (size_t(x) < aggregateMemberships.size())
             for (const AGGREGATEMEMBERSHIP& m : aggregateMemberships[size_t(x)])
@@ -345,11 +345,11 @@ void MODELGENERATOR::neighbourhoodChanged(int32_t x) {
         if (aggregateOfAtom(x) >= 0) aggregate(aggregateOfAtom(x));
     }
     const uint32_t* run = layout.eventRun(x);
-    rules(eventList(run, EVENTS_HEAD), true);
-    rules(eventList(run, EVENTS_POSBODY), false);
-    rules(eventList(run, EVENTS_NEGBODY), false);
-    constraints(eventList(run, EVENTS_POSCONSTRAINT));
-    constraints(eventList(run, EVENTS_NEGCONSTRAINT));
+    visitRules(eventList(run, EVENTS_HEAD), true);
+    visitRules(eventList(run, EVENTS_POSBODY), false);
+    visitRules(eventList(run, EVENTS_NEGBODY), false);
+    visitConstraints(eventList(run, EVENTS_POSCONSTRAINT));
+    visitConstraints(eventList(run, EVENTS_NEGCONSTRAINT));
 }
 
 bool MODELGENERATOR::quietElement(const AGGREGATEMEMBERSHIP& m) const {
@@ -541,7 +541,8 @@ void MODELGENERATOR::retestCountWatchers(const INTERPRETATION& I) {
 }
 
 void MODELGENERATOR::startApart() {
-    const size_t n = groundAtomCount, rules = groundRules->size(), constraints = layout.constraintHandles.size();
+    const size_t n = groundAtomCount, ruleCount = groundRules->size();
+    const size_t constraintCount = layout.constraintHandles.size();
     cache.apartRules.clear();
     cache.apartConstraints.clear();
     std::vector<uint32_t> seenIn(n, 0);  // the last item (plus one) an atom was met in
@@ -555,7 +556,7 @@ void MODELGENERATOR::startApart() {
         }
         return once;
     };
-    for (uint32_t k = 0; k < rules; ++k) {
+    for (uint32_t k = 0; k < ruleCount; ++k) {
         const PROGRAMLAYOUT::RULESHAPE& shape = layout.ruleShapes[k];
         const uint32_t size = shape.heads + shape.positive + shape.negative;
         if (size <= LOOKAHEADCACHE::RULEAPART) continue;
@@ -566,12 +567,12 @@ void MODELGENERATOR::startApart() {
             apart = c < 0 || !componentQualifiesForGUS(c);
         }
         if (apart) {
-            if (cache.apartNumber.empty()) cache.apartNumber.assign(rules, -1);
+            if (cache.apartNumber.empty()) cache.apartNumber.assign(ruleCount, -1);
             cache.apartNumber[k] = int32_t(cache.apartRules.size());
             cache.apartRules.push_back(k);
         }
     }
-    for (uint32_t k = 0; k < constraints; ++k) {
+    for (uint32_t k = 0; k < constraintCount; ++k) {
         const uint32_t* c = layout.constraintAt(layout.constraintHandles[k]);
         const uint32_t size = c[CONSTRAINT_POSITIVE] + c[CONSTRAINT_NEGATIVE];
         if (size > LOOKAHEADCACHE::RULEAPART && distinct(c + CONSTRAINT_ATOMS, size))
@@ -579,7 +580,7 @@ void MODELGENERATOR::startApart() {
     }
     const size_t count = cache.apartRules.size() + cache.apartConstraints.size();
     if (!cache.apartConstraints.empty()) {
-        cache.apartConstraintNumber.assign(constraints, -1);
+        cache.apartConstraintNumber.assign(constraintCount, -1);
         for (size_t i = 0; i < cache.apartConstraints.size(); ++i)
             cache.apartConstraintNumber[layout.constraintAt(cache.apartConstraints[i])[CONSTRAINT_INDEX]] =
                 int32_t(cache.apartRules.size() + i);
@@ -773,8 +774,8 @@ void MODELGENERATOR::dropUndoneLookaheads(const INTERPRETATION& I) {
 }
 
 void MODELGENERATOR::keepLookahead(uint32_t slot, const INTERPRETATION& I, size_t logStart) {
-    LOOKAHEADSLOT& kept = cache.lookaheadSlots[slot];
-    currentInfo.getCounters(kept.counters);
+    LOOKAHEADSLOT& record = cache.lookaheadSlots[slot];
+    currentInfo.getCounters(record.counters);
     const uint32_t version = (cache.slotStates[slot] >> cache.watchSlotBits) + 1;
     cache.slotStates[slot] = cache.watchOf(slot, version);
     if (++cache.watchStamp == 0) {

@@ -119,7 +119,7 @@ SEARCHSETTINGS searchSettingsFromOptions() {
 }
 
 MODELGENERATOR::MODELGENERATOR(std::vector<GROUNDRULE>* groundRules_, std::vector<GROUNDCONSTRAINT>* groundConstraints_,
-                               std::vector<GROUNDWEAKCONSTRAINT>* groundWeakConstraints_, const CONJUNCTION* query,
+                               std::vector<GROUNDWEAKCONSTRAINT>* groundWeakConstraints_, const CONJUNCTION* query_,
                                const ATOMSET* edbFacts_, const ATOMSET* groundTrueAtoms_, const uint32_t* maxModels_,
                                const COSTVECTOR* costBound_, uint32_t checkFlags_, MODELHOOK modelHook_,
                                MODELHOOK candidateFilter_, bool programHasAggregates_, const COSTVECTOR* initialCost_,
@@ -151,7 +151,7 @@ MODELGENERATOR::MODELGENERATOR(std::vector<GROUNDRULE>* groundRules_, std::vecto
       complementLookaheadInfo(levelCount_),
       heuristicCriteria(copyList(criteria)),
       combineKinds(copyList(combineList)) {
-    (void)query;
+    (void)query_;
     groundRecordsAt[0] = groundRules->data();
     groundRecordsAt[1] = groundConstraints->data();
     groundRecordsAt[2] = groundWeakConstraints->data();

@@ -311,8 +311,8 @@ bool MODELGENERATOR::furtherTrueHead(GROUNDRULE& rule, INTERPRETATION& I) {
     return true;
 }
 
-bool MODELGENERATOR::ruleBodyFalseForAll(LISTVIEW<uint32_t> rules, INTERPRETATION& I) {
-    for (uint32_t k : rules)
+bool MODELGENERATOR::ruleBodyFalseForAll(LISTVIEW<uint32_t> ruleList, INTERPRETATION& I) {
+    for (uint32_t k : ruleList)
         if (!onRuleBodyFalse(ruleAt(k), I)) return false;
     return true;
 }
@@ -321,11 +321,11 @@ bool MODELGENERATOR::ruleBodyFalseForAll(LISTVIEW<uint32_t> rules, INTERPRETATIO
 // became false (positive: a's positive literals, else its negated ones): one
 // open literal less each, then the constraint's test.
 bool MODELGENERATOR::shortenConstraints(int32_t a, bool positive, INTERPRETATION& I) {
-    const LISTVIEW<uint32_t> constraints =
+    const LISTVIEW<uint32_t> handles =
         eventList(layout.eventRun(a), positive ? EVENTS_POSCONSTRAINT : EVENTS_NEGCONSTRAINT);
-    prefetchConstraints(constraints);
+    prefetchConstraints(handles);
     // Each constraint not satisfied loads its record anyway: no gathering.
-    for (uint32_t h : constraints) {
+    for (uint32_t h : handles) {
         if (layout.constraintSatisfiedAt(h) != 0) continue;
         uint32_t* c = layout.constraintAt(h);
         uint32_t& open = c[positive ? CONSTRAINT_OPENPOS : CONSTRAINT_OPENNEG];
@@ -366,8 +366,8 @@ void MODELGENERATOR::prefetchNextEvent() {
     prefetchRules(eventList(run, EVENTS_HEAD));
 }
 
-void MODELGENERATOR::prefetchRules(LISTVIEW<uint32_t> rules) const {
-    for (uint32_t k : rules) __builtin_prefetch(&ruleAt(k).counters[0], 1);
+void MODELGENERATOR::prefetchRules(LISTVIEW<uint32_t> ruleList) const {
+    for (uint32_t k : ruleList) __builtin_prefetch(&ruleAt(k).counters[0], 1);
 }
 
 bool MODELGENERATOR::onFalse(int32_t a, INTERPRETATION& I) {
