@@ -449,7 +449,6 @@ public:
     // each rule's counters and support counts (false: a rule is violated).
     bool indexRules(INTERPRETATION& interpretation);
     void indexRuleOccurrences();
-    void layOutRuleAtoms();
     bool countRule(GROUNDRULE& rule, const INTERPRETATION& interpretation);
     bool indexConstraints(INTERPRETATION& interpretation);
     void indexWeakConstraints(INTERPRETATION& interpretation);
