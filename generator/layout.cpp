@@ -86,9 +86,10 @@ void PROGRAMLAYOUT::buildEventLists(size_t atoms, const GROUNDRULE* firstRule, c
     for (size_t a = 0; a < n; ++a) {
         uint32_t* block = blocks + a * EVENTS_BLOCK;
         size_t at = EVENTS_KINDS + 1;
-        if (length(a) > inlineRoom) {
+        const size_t listed = length(a);
+        if (listed > inlineRoom) {
             at = next - a * EVENTS_BLOCK;
-            next += length(a);
+            next += listed;
         }
         block[0] = uint32_t(at);
         auto add = [&](uint32_t item) { block[at++] = item; };

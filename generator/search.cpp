@@ -132,7 +132,8 @@ namespace {
 // cleared until this level is left.
 bool firstOffer(MODELGENERATOR& g, const INTERPRETATION& I, size_t from, size_t to, RULECURSOR& cursor) {
     std::vector<GROUNDRULE>& rules = *g.groundRules;
-    for (size_t r = g.offers.next(from, rules.size()); r < to; r = g.offers.next(r + 1, rules.size())) {
+    const size_t n = rules.size();
+    for (size_t r = g.offers.next(from, n); r < to; r = g.offers.next(r + 1, n)) {
         ++g.work.choiceRulesScanned;
         if (g.ruleOffersChoice(rules[r], cursor.literal, cursor.position, I)) {
             cursor.rule = r;
