@@ -1,8 +1,9 @@
 // generator/modelgenerator.h: the answer-set search object, its undo trails
 // and occurrence lists, and the hooks through which it reports answer sets.
-// The state of each technique (kept lookahead records, kept candidates,
-// backjumping, nogoods, the unfounded-set step) is a member of its own type,
-// declared in that technique's header; its functions are in its own file.
+// The state of each technique (the program's layout, kept lookahead records,
+// kept candidates, backjumping, nogoods, the unfounded-set step, the offer
+// index, the aggregate bookkeeping) is a member of its own type, declared in
+// that technique's header; its functions are in its own file.
 #pragma once
 #include <cassert>
 #include <cstdint>
@@ -165,36 +166,28 @@ public:
         quickCheckTimer, ptTimer, frontendTimer;
     INTERPRETATION gusScratch;
     // The state of each technique, declared in its own header.
-    LOOKAHEADCACHE cache;  // kept lookahead records (lookaheadcache.h)
-    KEPTCANDIDATES kept;   // kept possibly-true literals (keptcandidates.h)
-    KEPTKEY keyShape;      // the ranking key of their entries
-    BACKJUMPING backjump;  // reasons and the levels of the last failure (backjump.h)
-    NOGOODS nogoods;       // failures kept as nogoods (nogoods.h)
-    UNFOUNDEDSTEP gus;     // the sources of the unfounded-set step (unfounded.h)
-    WORKCOUNTERS work;     // counts of work not reported (workcounters.h)
+    LOOKAHEADCACHE cache;       // kept lookahead records (lookaheadcache.h)
+    KEPTCANDIDATES kept;        // kept possibly-true literals (keptcandidates.h)
+    KEPTKEY keyShape;           // the ranking key of their entries
+    BACKJUMPING backjump;       // reasons and the levels of the last failure (backjump.h)
+    NOGOODS nogoods;            // failures kept as nogoods (nogoods.h)
+    UNFOUNDEDSTEP gus;          // the sources of the unfounded-set step (unfounded.h)
+    OFFERINDEX offers;          // rules that may offer a choice without heuristics (offerindex.h)
+    AGGREGATESTATE aggregates;  // aggregate bookkeeping beside the functions (aggregates.h)
+    WORKCOUNTERS work;          // counts of work not reported (workcounters.h)
     // Set while a computation under --pospts also takes negative literals:
     // the level had no positive one left but must-be-true atoms, which only
     // a negated body literal taken true can still support.
     bool negativeFallback = false;
     uint64_t boundChanges = 0;  // the optimisation bound tightened
-    OFFERINDEX offers;  // rules that may offer a choice without heuristics (offerindex.h)
 
     // Per atom, fixed at construction: bit 0 an aggregate atom, bit 1 its
     // component of the GDG is cyclic with a disjunctive edge inside.
     std::vector<uint8_t> atomKind;
-    AGGREGATESTATE aggregates;  // aggregate bookkeeping (aggregates.h)
     // Per weak constraint: weight (times 1000) and cost slot.
     std::vector<uint64_t> weakWeight;
     std::vector<int32_t> weakSlot;
     std::vector<uint64_t> maxWeakWeight;  // per cost slot
-    enum { FORCE_FALSE, FORCE_TRUE, FORCE_STOP };  // FORCE_TRUE: must-be-true
-    // Forces every undefined element of the set false or must-be-true.
-    void forceUndecided(int32_t aggregate, const std::vector<GROUNDSETELEMENT>& set, int force, INTERPRETATION& I);
-    // Forces the undefined elements from the last one as decide(value) says,
-    // up to the first it stops at, passing the elements known decided.
-    template <class DECIDE>
-    void forceFromLast(int32_t aggregate, const std::vector<GROUNDSETELEMENT>& set, INTERPRETATION& I,
-                       DECIDE&& decide);
 
     // levelCount: the number of cost slots (costLevels.size()); costBound and
     // initialCost have that many slots when given. maxModels may be null.
@@ -533,6 +526,14 @@ public:
     void forceSoleElementBetween(const std::vector<GROUNDSETELEMENT>& set, int64_t L, int64_t U,
                                  INTERPRETATION& interpretation);
     void onAggregateAtomFalse(int32_t atom, INTERPRETATION& interpretation);
+    enum { FORCE_FALSE, FORCE_TRUE, FORCE_STOP };  // FORCE_TRUE: must-be-true
+    // Forces every undefined element of the set false or must-be-true.
+    void forceUndecided(int32_t aggregate, const std::vector<GROUNDSETELEMENT>& set, int force, INTERPRETATION& I);
+    // Forces the undefined elements from the last one as decide(value) says,
+    // up to the first it stops at, passing the elements known decided.
+    template <class DECIDE>
+    void forceFromLast(int32_t aggregate, const std::vector<GROUNDSETELEMENT>& set, INTERPRETATION& I,
+                       DECIDE&& decide);
 
     // ---- Invariants (invariants.cpp) ----
     // Between propagations (after one that succeeded, after a level is left):
