@@ -2,7 +2,8 @@
 // membership lists, the incremental bounds kept on the aggregate functions
 // (saved on aggregateTrail before every change), the decision of aggregate
 // atoms from their bounds, and the forcing of elements by an aggregate atom
-// that must be true or is false.
+// that must be true or is false; the bookkeeping beside the functions
+// (aggregates.h).
 #include <algorithm>
 #include <climits>
 
@@ -46,13 +47,26 @@ int64_t positiveProduct(const GROUNDSET& set) {
 
 }  // namespace
 
+void AGGREGATESTATE::startRun(size_t aggregates) {
+    registeredAggregates.clear();
+    registeredAtoms.clear();
+    aggregateSeen.assign(aggregates, 0);
+    aggregateAtomSeen.assign(aggregateAtomInfo.size(), 0);
+    timesBase.assign(aggregateSeen.size(), 0);
+    timesFactors.assign(aggregateSeen.size(), 0);
+    trueElements.assign(aggregateSeen.size(), 0);
+    decidedSuffix.assign(aggregateSeen.size() + aggregateAtomInfo.size(), 0);
+    decidedSavedAt.assign(decidedSuffix.size(), 0);
+    decidedTrail.clear();
+}
+
 void MODELGENERATOR::registerAggregateAtom(int32_t atom) {
-    int32_t slot = aggregateAtomSlot[atom];
-    int32_t g = aggregateAtomInfo[slot].aggregate;
-    if (g < 0 || size_t(g) >= aggregateSeen_.size()) return;
-    if (!aggregateSeen_[g]) {
-        aggregateSeen_[g] = 1;
-        registeredAggregates_.push_back(g);
+    int32_t slot = aggregates.aggregateAtomSlot[atom];
+    int32_t g = aggregates.aggregateAtomInfo[slot].aggregate;
+    if (g < 0 || size_t(g) >= aggregates.aggregateSeen.size()) return;
+    if (!aggregates.aggregateSeen[g]) {
+        aggregates.aggregateSeen[g] = 1;
+        aggregates.registeredAggregates.push_back(g);
         const AGGREGATEFUNCTION& f = aggregateFunction(g);
         if (f.kind == AGG_TIMES) {
             // The upper bound is the product of the positive values of the
@@ -61,33 +75,33 @@ void MODELGENERATOR::registerAggregateAtom(int32_t atom) {
             const TIMESFUNCTION& t = static_cast<const TIMESFUNCTION&>(f);
             int64_t setPart = positiveProduct(f.set());
             if (!isSaturated(f.upper))
-                timesBase[g] = f.upper / setPart;
+                aggregates.timesBase[g] = f.upper / setPart;
             else
-                timesBase[g] = t.trueProduct > 0 && !isSaturated(t.trueProduct) ? t.trueProduct : BOUNDLIMIT;
+                aggregates.timesBase[g] = t.trueProduct > 0 && !isSaturated(t.trueProduct) ? t.trueProduct : BOUNDLIMIT;
             for (const GROUNDSETELEMENT& e : f.set())
-                if (elementValue(e) >= 2) ++timesFactors[g];
+                if (elementValue(e) >= 2) ++aggregates.timesFactors[g];
         }
     }
-    if (!aggregateAtomSeen_[slot]) {
-        aggregateAtomSeen_[slot] = 1;
-        registeredAtoms_.emplace_back(g, atom);
+    if (!aggregates.aggregateAtomSeen[slot]) {
+        aggregates.aggregateAtomSeen[slot] = 1;
+        aggregates.registeredAtoms.emplace_back(g, atom);
     }
 }
 
 void MODELGENERATOR::buildAggregateLists(const INTERPRETATION& I) {
     const int32_t n = groundAtomCount;
     FLATLISTSBUILDER<AGGREGATEMEMBERSHIP, uint32_t> memberships(aggregateMemberships, size_t(n));
-    for (int32_t g : registeredAggregates_)
+    for (int32_t g : aggregates.registeredAggregates)
         for (const GROUNDSETELEMENT& e : aggregateFunction(g).set()) memberships.count(e.atom);
     memberships.layOut();
-    for (int32_t g : registeredAggregates_)
+    for (int32_t g : aggregates.registeredAggregates)
         for (const GROUNDSETELEMENT& e : aggregateFunction(g).set())
             memberships.add(e.atom, AGGREGATEMEMBERSHIP{g, e.value});
 
-    FLATLISTSBUILDER<int32_t, uint32_t> atoms(aggregateAtoms, aggregateSeen_.size());
-    for (const auto& [g, atom] : registeredAtoms_) atoms.count(g);
+    FLATLISTSBUILDER<int32_t, uint32_t> atoms(aggregateAtoms, aggregates.aggregateSeen.size());
+    for (const auto& [g, atom] : aggregates.registeredAtoms) atoms.count(g);
     atoms.layOut();
-    for (const auto& [g, atom] : registeredAtoms_) atoms.add(g, atom);
+    for (const auto& [g, atom] : aggregates.registeredAtoms) atoms.add(g, atom);
 
     // The true elements of #max and #min sets: those true already, then
     // each one as it is made true.
@@ -95,24 +109,24 @@ void MODELGENERATOR::buildAggregateLists(const INTERPRETATION& I) {
         const int32_t kind = aggregateFunction(g).kind;
         return kind == AGG_MAX || kind == AGG_MIN;
     };
-    FLATLISTSBUILDER<int32_t, uint32_t> extremes(extremeMemberships, size_t(n));
+    FLATLISTSBUILDER<int32_t, uint32_t> extremes(aggregates.extremeMemberships, size_t(n));
     bool any = false;
-    for (int32_t g : registeredAggregates_)
+    for (int32_t g : aggregates.registeredAggregates)
         if (extreme(g))
             for (const GROUNDSETELEMENT& e : aggregateFunction(g).set()) {
                 extremes.count(e.atom);
                 any = true;
             }
     if (!any) {
-        extremeMemberships.clear();
+        aggregates.extremeMemberships.clear();
         return;
     }
     extremes.layOut();
-    for (int32_t g : registeredAggregates_)
+    for (int32_t g : aggregates.registeredAggregates)
         if (extreme(g))
             for (const GROUNDSETELEMENT& e : aggregateFunction(g).set()) {
                 extremes.add(e.atom, g);
-                if (isTrueValue(I.values[e.atom])) ++trueElements[g];
+                if (isTrueValue(I.values[e.atom])) ++aggregates.trueElements[g];
             }
 }
 
@@ -121,7 +135,7 @@ void MODELGENERATOR::buildAggregateLists(const INTERPRETATION& I) {
 // must-be-true to true (logged with must-be-true) and undefined to assumed
 // (the atom stays assumed until the level is undone), so the log entry and
 // the value now tell which entries made one.
-void MODELGENERATOR::uncountUndoneTrueElements(const INTERPRETATION& I) {
+void AGGREGATESTATE::uncountUndoneTrueElements(const INTERPRETATION& I) {
     for (size_t k = I.atomLog.size(); k-- > 0;) {
         const ATOMLOGENTRY& e = I.atomLog[k];
         if (e.atom < 0) break;
@@ -178,7 +192,7 @@ void MODELGENERATOR::refreshExtremes(int32_t aggregate, int32_t value, INTERPRET
 // not false, greatest first, until it saturates again.
 void MODELGENERATOR::recomputeTimesUpper(int32_t aggregate, INTERPRETATION& I) {
     AGGREGATEFUNCTION& f = aggregateFunction(aggregate);
-    int64_t p = timesBase[aggregate];
+    int64_t p = aggregates.timesBase[aggregate];
     if (p == 0 || f.upper == 0) return;
     const std::vector<GROUNDSETELEMENT>& set = f.set().elements;
     for (auto e = set.rbegin(); e != set.rend() && !isSaturated(p); ++e) {
@@ -188,7 +202,7 @@ void MODELGENERATOR::recomputeTimesUpper(int32_t aggregate, INTERPRETATION& I) {
     f.upper = p;
 }
 
-void MODELGENERATOR::setDecidedSuffix(int32_t aggregate, size_t suffix) {
+void AGGREGATESTATE::setDecidedSuffix(int32_t aggregate, size_t suffix, int32_t level) {
     if (decidedSuffix[aggregate] == suffix) return;
     // Saved once per level: an entry of this level still on the trail is
     // this level's own, since leaving a level pops its entries.
@@ -201,7 +215,7 @@ void MODELGENERATOR::setDecidedSuffix(int32_t aggregate, size_t suffix) {
     decidedSuffix[aggregate] = uint32_t(suffix);
 }
 
-void MODELGENERATOR::undoDecidedSuffixes() {
+void AGGREGATESTATE::undoDecidedSuffixes(int32_t level) {
     while (!decidedTrail.empty() && decidedTrail.back().level > level) {
         decidedSuffix[decidedTrail.back().aggregate] = decidedTrail.back().suffix;
         decidedTrail.pop_back();
@@ -221,15 +235,16 @@ bool MODELGENERATOR::updateAggregatesOf(int32_t atom, bool becameTrue, INTERPRET
         f.setTruthValue(m.value, becameTrue);
         if (f.kind == AGG_TIMES && !becameTrue && value >= 2) {
             // With 62 large factors left the product stays saturated.
-            --timesFactors[g];
-            if (saturatedBefore && (timesFactors[g] < 62 || timesBase[g] < 1)) recomputeTimesUpper(g, I);
+            --aggregates.timesFactors[g];
+            if (saturatedBefore && (aggregates.timesFactors[g] < 62 || aggregates.timesBase[g] < 1))
+                recomputeTimesUpper(g, I);
         }
         const int64_t T = f.lower, P = f.upper;
         // A #max or #min has a value only over a true element: without one
         // its atoms are not true, and with every element false they are false.
         const bool valued = hasValue(f.kind, T, P), valueless = hasNoValueLeft(f.kind, T, P);
         for (int32_t x : aggregateAtoms[g]) {
-            const AGGREGATEATOMINFO& info = aggregateAtomInfo[aggregateAtomSlot[x]];
+            const AGGREGATEATOMINFO& info = aggregates.aggregateAtomInfo[aggregates.aggregateAtomSlot[x]];
             const int64_t L = info.lowerGuard, U = info.upperGuard;
             int32_t v = I.values[x];
             if (U < L || P < L || U < T || valueless) {
@@ -257,13 +272,13 @@ void MODELGENERATOR::forceUndecided(int32_t aggregate, const std::vector<GROUNDS
     for (const GROUNDSETELEMENT& e : set)
         if (I.values[e.atom] == TV_UNDEFINED) force == FORCE_FALSE ? setFalse(e.atom, I) : setMustBeTrue(e.atom, I);
     work.aggregateElementsScanned += set.size();
-    setDecidedSuffix(aggregate, set.size());
+    aggregates.setDecidedSuffix(aggregate, set.size(), level);
 }
 
 template <class DECIDE>
 void MODELGENERATOR::forceFromLast(int32_t aggregate, const std::vector<GROUNDSETELEMENT>& set, INTERPRETATION& I,
                                    DECIDE&& decide) {
-    const size_t n = set.size(), start = decidedSuffix[aggregate];
+    const size_t n = set.size(), start = aggregates.decidedSuffix[aggregate];
     size_t i = start;
     for (; i < n; ++i) {
         const GROUNDSETELEMENT& e = set[n - 1 - i];
@@ -273,11 +288,11 @@ void MODELGENERATOR::forceFromLast(int32_t aggregate, const std::vector<GROUNDSE
         force == FORCE_FALSE ? setFalse(e.atom, I) : setMustBeTrue(e.atom, I);
     }
     work.aggregateElementsScanned += i - start;
-    setDecidedSuffix(aggregate, i);
+    aggregates.setDecidedSuffix(aggregate, i, level);
 }
 
 void MODELGENERATOR::onAggregateAtomMustBeTrue(int32_t atom, INTERPRETATION& I) {
-    const AGGREGATEATOMINFO& info = aggregateAtomInfo[aggregateAtomSlot[atom]];
+    const AGGREGATEATOMINFO& info = aggregates.aggregateAtomInfo[aggregates.aggregateAtomSlot[atom]];
     if (info.aggregate < 0) return;
     const AGGREGATEFUNCTION& f = aggregateFunction(info.aggregate);
     const int64_t L = info.lowerGuard, U = info.upperGuard, T = f.lower, P = f.upper;
@@ -286,7 +301,7 @@ void MODELGENERATOR::onAggregateAtomMustBeTrue(int32_t atom, INTERPRETATION& I) 
     const bool inRange = T >= L && T <= U && T != INT_MIN;  // #max: the known maximum
     switch (f.kind) {
     case AGG_COUNT:
-        if (decidedSuffix[info.aggregate] == set.size()) break;
+        if (aggregates.decidedSuffix[info.aggregate] == set.size()) break;
         if (T == U)
             forceUndecided(info.aggregate, set, FORCE_FALSE, I);
         else if (P == L)
@@ -358,28 +373,28 @@ void MODELGENERATOR::forceSoleElementBetween(const std::vector<GROUNDSETELEMENT>
 }
 
 void MODELGENERATOR::onAggregateAtomFalse(int32_t atom, INTERPRETATION& I) {
-    const AGGREGATEATOMINFO& info = aggregateAtomInfo[aggregateAtomSlot[atom]];
+    const AGGREGATEATOMINFO& info = aggregates.aggregateAtomInfo[aggregates.aggregateAtomSlot[atom]];
     if (info.aggregate < 0) return;
     const AGGREGATEFUNCTION& f = aggregateFunction(info.aggregate);
     const int64_t L = info.lowerGuard, U = info.upperGuard, T = f.lower, P = f.upper;
     const std::vector<GROUNDSETELEMENT>& set = f.set().elements;
     auto undefined = [&](const GROUNDSETELEMENT& e) { return I.values[e.atom] == TV_UNDEFINED; };
-    auto anyTrue = [&]() { return trueElements[info.aggregate] > 0; };
+    auto anyTrue = [&]() { return aggregates.trueElements[info.aggregate] > 0; };
     // Every undefined element between the guards false, once: they stay
     // decided until the level is undone (n events each rescanning the range).
     auto falseBetweenGuards = [&]() {
-        const int32_t decided = rangeDecided(aggregateAtomSlot[atom]);
-        if (decidedSuffix[decided]) return;
+        const int32_t decided = aggregates.rangeDecided(aggregates.aggregateAtomSlot[atom]);
+        if (aggregates.decidedSuffix[decided]) return;
         const auto first = firstFrom(set, L);
         auto e = first;
         for (; e != set.end() && elementValue(*e) <= U; ++e)
             if (undefined(*e)) setFalse(e->atom, I);
         work.aggregateElementsScanned += uint64_t(e - first);
-        setDecidedSuffix(decided, 1);
+        aggregates.setDecidedSuffix(decided, 1, level);
     };
     switch (f.kind) {
     case AGG_COUNT:
-        if (decidedSuffix[info.aggregate] == set.size()) break;
+        if (aggregates.decidedSuffix[info.aggregate] == set.size()) break;
         if (T >= L && P - 1 == U)
             forceUndecided(info.aggregate, set, FORCE_TRUE, I);
         else if (P <= U && T == L - 1)

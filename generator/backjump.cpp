@@ -45,8 +45,8 @@ struct REASONWALK {
     // constraintData): heads, positive and negated body atoms in the
     // records' order, without the records' indirections.
     void visitRule(uint32_t k, uint32_t limit) {
-        const MODELGENERATOR::RULESHAPE& shape = g.ruleShapes[k];
-        const int32_t* atoms = g.ruleAtoms.data() + shape.start;
+        const PROGRAMLAYOUT::RULESHAPE& shape = g.layout.ruleShapes[k];
+        const int32_t* atoms = g.layout.ruleAtoms.data() + shape.start;
         const uint32_t count = shape.heads + shape.positive + shape.negative;
         for (uint32_t i = 0; i < count; ++i) visit(atoms[i], limit);
     }
@@ -62,8 +62,8 @@ struct REASONWALK {
                 (best < 0 || g.backjump.assignLevel[y] < g.backjump.assignLevel[best]))
                 best = y;
         };
-        const MODELGENERATOR::RULESHAPE& shape = g.ruleShapes[k];
-        const int32_t* heads = g.ruleAtoms.data() + shape.start;
+        const PROGRAMLAYOUT::RULESHAPE& shape = g.layout.ruleShapes[k];
+        const int32_t* heads = g.layout.ruleAtoms.data() + shape.start;
         const int32_t* positive = heads + shape.heads;
         const int32_t* negative = positive + shape.positive;
         const int32_t* end = negative + shape.negative;
@@ -157,10 +157,9 @@ struct REASONWALK {
                 visitRule(uint32_t(item.data), limit);
                 break;
             case REASON_CONSTRAINT: {
-                const uint32_t* c = g.constraintAt(g.constraintHandles[size_t(item.data)]);
-                const uint32_t literals =
-                    c[MODELGENERATOR::CONSTRAINT_POSITIVE] + c[MODELGENERATOR::CONSTRAINT_NEGATIVE];
-                for (uint32_t i = 0; i < literals; ++i) visit(int32_t(c[MODELGENERATOR::CONSTRAINT_ATOMS + i]), limit);
+                const uint32_t* c = g.layout.constraintAt(g.layout.constraintHandles[size_t(item.data)]);
+                const uint32_t literals = c[CONSTRAINT_POSITIVE] + c[CONSTRAINT_NEGATIVE];
+                for (uint32_t i = 0; i < literals; ++i) visit(int32_t(c[CONSTRAINT_ATOMS + i]), limit);
                 break;
         }
         case REASON_SUPPORT:

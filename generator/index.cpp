@@ -90,20 +90,15 @@ bool MODELGENERATOR::initDataStructures(INTERPRETATION& I) {
     ptNegativeWeight.assign(n, 0);
     ptTriedPositive.assign(n, false);
     ptTriedNegative.assign(n, false);
-    registeredAggregates_.clear();
-    registeredAtoms_.clear();
-    aggregateSeen_.assign(std::max<size_t>(aggregateCount, aggregatesByIndex.size()), 0);
-    aggregateAtomSeen_.assign(aggregateAtomInfo.size(), 0);
-    timesBase.assign(aggregateSeen_.size(), 0);
-    timesFactors.assign(aggregateSeen_.size(), 0);
-    trueElements.assign(aggregateSeen_.size(), 0);
-    decidedSuffix.assign(aggregateSeen_.size() + aggregateAtomInfo.size(), 0);
-    decidedSavedAt.assign(decidedSuffix.size(), 0);
-    decidedTrail.clear();
+    aggregates.startRun(std::max<size_t>(aggregateCount, aggregatesByIndex.size()));
     bool ok = indexRules(I);
     if (gusActive) resetUnfoundedSources();
     if (ok) ok = indexConstraints(I);
-    buildEventLists();
+    layout.buildEventLists(size_t(groundAtomCount), groundRules->data(), headOccurrences, posConstraintOccurrences,
+                           negConstraintOccurrences, posBodyOccurrences, negBodyOccurrences);
+    // The constraints are read through the event lists only.
+    posConstraintOccurrences.clear();
+    negConstraintOccurrences.clear();
     if (ok) indexWeakConstraints(I);
     buildAggregateLists(I);
     return ok;
@@ -111,7 +106,7 @@ bool MODELGENERATOR::initDataStructures(INTERPRETATION& I) {
 
 bool MODELGENERATOR::indexRules(INTERPRETATION& I) {
     indexRuleOccurrences();
-    layOutRuleAtoms();
+    layout.layOutRules(*groundRules);
     // Counters and support counts against the interpretation; a violated
     // rule ends the indexing.
     for (GROUNDRULE& r : *groundRules)
@@ -121,13 +116,13 @@ bool MODELGENERATOR::indexRules(INTERPRETATION& I) {
 
 void MODELGENERATOR::indexRuleOccurrences() {
     const int32_t n = groundAtomCount;
-    std::vector<GROUNDRULE>& rules = *groundRules;
+    std::vector<GROUNDRULE>& allRules = *groundRules;
     // Count, lay out, fill. A rule in an atom's leading run (its
     // same-component rules) goes before the atom's split.
     headSplit.assign(n, 0);
     posBodySplit.assign(n, 0);
     OCCURRENCEBUILDER<GROUNDRULE*> head(headOccurrences, n), pos(posBodyOccurrences, n), neg(negBodyOccurrences, n);
-    for (GROUNDRULE& r : rules) {
+    for (GROUNDRULE& r : allRules) {
         for (ATOMID h : *r.head) {
             head.count(h);
             if (gusActive && inLeadingRun(*gdg, r, h)) ++headSplit[h];
@@ -146,7 +141,7 @@ void MODELGENERATOR::indexRuleOccurrences() {
     head.layOut(&headSplit);
     pos.layOut(&posBodySplit);
     neg.layOut();
-    for (GROUNDRULE& r : rules) {
+    for (GROUNDRULE& r : allRules) {
         for (ATOMID h : *r.head) {
             if (gusActive && inLeadingRun(*gdg, r, h))
                 head.addLeading(h, &r);
@@ -164,24 +159,6 @@ void MODELGENERATOR::indexRuleOccurrences() {
                 pos.add(ls[i].atom, &r);
         }
     }
-}
-
-void MODELGENERATOR::layOutRuleAtoms() {
-    const std::vector<GROUNDRULE>& rules = *groundRules;
-    ruleShapes.resize(rules.size());
-    ruleAtoms.clear();
-    for (size_t k = 0; k < rules.size(); ++k) {
-        const GROUNDRULE& r = rules[k];
-        RULESHAPE& s = ruleShapes[k];
-        s.start = uint32_t(ruleAtoms.size());
-        s.heads = uint32_t(r.head->size());
-        s.positive = r.body ? uint32_t(r.body->firstNegative) : 0;
-        s.negative = r.body ? uint32_t(r.body->literals.size() - r.body->firstNegative) : 0;
-        ruleAtoms.insert(ruleAtoms.end(), r.head->begin(), r.head->end());
-        if (r.body)
-            for (const GROUNDLITERAL& l : r.body->literals) ruleAtoms.push_back(l.atom);
-    }
-    assert(ruleAtoms.size() <= UINT32_MAX);
 }
 
 bool MODELGENERATOR::countRule(GROUNDRULE& r, const INTERPRETATION& I) {
@@ -204,55 +181,22 @@ bool MODELGENERATOR::countRule(GROUNDRULE& r, const INTERPRETATION& I) {
 
 bool MODELGENERATOR::indexConstraints(INTERPRETATION& I) {
     const int32_t n = groundAtomCount;
-    const std::vector<GROUNDCONSTRAINT>& constraints = *groundConstraints;
+    const std::vector<GROUNDCONSTRAINT>& allConstraints = *groundConstraints;
     OCCURRENCEBUILDER<uint32_t> pos(posConstraintOccurrences, n), neg(negConstraintOccurrences, n);
-    for (const GROUNDCONSTRAINT& c : constraints)
+    for (const GROUNDCONSTRAINT& c : allConstraints)
         for (size_t i = 0; i < c.body.literals.size(); ++i)
             (i < c.body.firstNegative ? pos : neg).count(c.body.literals[i].atom);
     pos.layOut();
     neg.layOut();
-    for (size_t k = 0; k < constraints.size(); ++k) {
-        const GROUNDCONJUNCTION& body = constraints[k].body;
+    for (size_t k = 0; k < allConstraints.size(); ++k) {
+        const GROUNDCONJUNCTION& body = allConstraints[k].body;
         for (size_t i = 0; i < body.literals.size(); ++i)
             (i < body.firstNegative ? pos : neg).add(body.literals[i].atom, uint32_t(k));
     }
-    // The records laid out atom by atom, each with the first atom whose
-    // lists name it, from the (line-aligned) start: an event's records then
-    // share lines. A record that fits in a line but would cross a boundary
-    // starts at the next one. The lists then name the records by handle.
-    constexpr size_t line = 64 / sizeof(uint32_t);
-    constexpr uint32_t unplaced = UINT32_MAX;
-    constraintHandles.assign(constraints.size(), unplaced);
-    size_t words = 0;
-    auto place = [&](uint32_t k) {
-        if (constraintHandles[k] != unplaced) return;
-        const size_t length = CONSTRAINT_ATOMS + constraints[k].body.literals.size();
-        if (length <= line && words / line != (words + length - 1) / line) words = (words / line + 1) * line;
-        constraintHandles[k] = uint32_t(words);
-        words += length;
-    };
-    for (int32_t a = 0; a < n; ++a) {
-        for (uint32_t k : posConstraintOccurrences[size_t(a)]) place(k);
-        for (uint32_t k : negConstraintOccurrences[size_t(a)]) place(k);
-    }
-    for (size_t k = 0; k < constraints.size(); ++k) place(uint32_t(k));
-    assert(words <= UINT32_MAX);  // 32-bit handles, as the occurrence lists' offsets
-    constraintData.assign(words, 0);
-    constraintSatisfiedBits.assign(words / 128 + 1, 0);
-    for (uint32_t& k : posConstraintOccurrences.items) k = constraintHandles[k];
-    for (uint32_t& k : negConstraintOccurrences.items) k = constraintHandles[k];
-    for (size_t k = 0; k < constraints.size(); ++k) {
-        const GROUNDCONJUNCTION& body = constraints[k].body;
-        uint32_t* c = constraintAt(constraintHandles[k]);
-        c[CONSTRAINT_INDEX] = uint32_t(k);
-        c[CONSTRAINT_POSITIVE] = uint32_t(body.firstNegative);
-        c[CONSTRAINT_NEGATIVE] = uint32_t(body.literals.size() - body.firstNegative);
-        for (size_t i = 0; i < body.literals.size(); ++i) c[CONSTRAINT_ATOMS + i] = uint32_t(body.literals[i].atom);
-    }
-
-    for (size_t k = 0; k < constraints.size(); ++k) {
-        const GROUNDCONJUNCTION& body = constraints[k].body;
-        uint32_t* c = constraintAt(constraintHandles[k]);
+    layout.layOutConstraints(allConstraints, posConstraintOccurrences, negConstraintOccurrences, size_t(n));
+    for (size_t k = 0; k < allConstraints.size(); ++k) {
+        const GROUNDCONJUNCTION& body = allConstraints[k].body;
+        uint32_t* c = layout.constraintAt(layout.constraintHandles[k]);
         bool violated = true;
         for (size_t i = 0; i < body.literals.size(); ++i) {
             int32_t a = body.literals[i].atom, v = I.values[a];
@@ -261,59 +205,13 @@ bool MODELGENERATOR::indexConstraints(INTERPRETATION& I) {
                 ++c[i < body.firstNegative ? CONSTRAINT_OPENPOS : CONSTRAINT_OPENNEG];
                 violated = false;
             } else if ((i < body.firstNegative) == (v == TV_FALSE)) {
-                markConstraintSatisfied(constraintHandles[k]);
+                layout.markConstraintSatisfied(layout.constraintHandles[k]);
                 violated = false;
             }
         }
         if (violated) return false;
     }
     return true;
-}
-
-void MODELGENERATOR::buildEventLists() {
-    const size_t n = size_t(groundAtomCount);
-    const GROUNDRULE* rules = groundRules->data();
-    // An indexing that stopped early left later lists unbuilt: empty here.
-    auto listOf = [](const auto& lists, size_t a) {
-        return a + 1 < lists.start.size() ? lists[a] : decltype(lists[a])();
-    };
-    auto length = [&](size_t a) {
-        return listOf(headOccurrences, a).size() + listOf(posConstraintOccurrences, a).size() +
-               listOf(negConstraintOccurrences, a).size() + listOf(posBodyOccurrences, a).size() +
-               listOf(negBodyOccurrences, a).size();
-    };
-    constexpr size_t inlineRoom = EVENTS_BLOCK - EVENTS_KINDS - 1;
-    size_t overflow = 0;
-    for (size_t a = 0; a < n; ++a)
-        if (length(a) > inlineRoom) overflow += length(a);
-    eventLists.assign(EVENTS_BLOCK * n + overflow, 0);
-    assert(eventLists.size() <= UINT32_MAX);
-    uint32_t* blocks = eventLists.data();
-    size_t next = EVENTS_BLOCK * n;  // the next overflowing list, counted from the first block
-    for (size_t a = 0; a < n; ++a) {
-        uint32_t* block = blocks + a * EVENTS_BLOCK;
-        size_t at = EVENTS_KINDS + 1;
-        if (length(a) > inlineRoom) {
-            at = next - a * EVENTS_BLOCK;
-            next += length(a);
-        }
-        block[0] = uint32_t(at);
-        auto add = [&](uint32_t item) { block[at++] = item; };
-        auto end = [&](uint32_t kind) { block[kind + 1] = uint32_t(at); };
-        for (GROUNDRULE* r : listOf(headOccurrences, a)) add(uint32_t(r - rules));
-        end(EVENTS_HEAD);
-        for (uint32_t h : listOf(posConstraintOccurrences, a)) add(h);
-        end(EVENTS_POSCONSTRAINT);
-        for (uint32_t h : listOf(negConstraintOccurrences, a)) add(h);
-        end(EVENTS_NEGCONSTRAINT);
-        for (GROUNDRULE* r : listOf(posBodyOccurrences, a)) add(uint32_t(r - rules));
-        end(EVENTS_POSBODY);
-        for (GROUNDRULE* r : listOf(negBodyOccurrences, a)) add(uint32_t(r - rules));
-        end(EVENTS_NEGBODY);
-    }
-    // The constraints are read through the event lists only.
-    posConstraintOccurrences.clear();
-    negConstraintOccurrences.clear();
 }
 
 void MODELGENERATOR::indexWeakConstraints(INTERPRETATION& I) {

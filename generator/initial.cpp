@@ -50,7 +50,7 @@ bool MODELGENERATOR::propagateInitial(INTERPRETATION& I) {
     const int32_t n = groundAtomCount;
     for (int32_t a = 0; a < n; ++a) {
         if (supportCount[a] != 0 || isAggregateAtom(a) || I.values[a] != TV_UNDEFINED) continue;
-        const uint32_t* run = eventRun(a);
+        const uint32_t* run = layout.eventRun(a);
         if (eventList(run, EVENTS_POSBODY).empty() && eventList(run, EVENTS_NEGBODY).empty() &&
             eventList(run, EVENTS_POSCONSTRAINT).empty() && eventList(run, EVENTS_NEGCONSTRAINT).empty() &&
             posWeakOccurrences.empty(a) && negWeakOccurrences.empty(a) && aggregateMemberships.empty(a)) {
@@ -84,8 +84,8 @@ bool MODELGENERATOR::propagateInitial(INTERPRETATION& I) {
         }
     };
     // A constraint with one open literal forces it; one with none is violated.
-    for (uint32_t h : constraintHandles) {
-        if (constraintSatisfiedAt(h) == 0 && !constraintTest(constraintAt(h), I)) {
+    for (uint32_t h : layout.constraintHandles) {
+        if (layout.constraintSatisfiedAt(h) == 0 && !constraintTest(layout.constraintAt(h), I)) {
             conflictCleanup();
             return false;
         }

@@ -268,9 +268,9 @@ bool MODELGENERATOR::fullInvariantBroken(const INTERPRETATION& I, INVARIANTFINDI
         if (supportCount[a] != support[a])
             return f.broken("support count of atom", a, supportCount[a], support[a]);
     // The constraints' counters exist while a run lasts.
-    for (size_t k = 0; k < constraintHandles.size(); ++k)
-        if (constraintBroken((*groundConstraints)[k], constraintSatisfiedAt(constraintHandles[k]),
-                             constraintAt(constraintHandles[k]) + CONSTRAINT_OPENPOS, k, false, I, f))
+    for (size_t k = 0; k < layout.constraintHandles.size(); ++k)
+        if (constraintBroken((*groundConstraints)[k], layout.constraintSatisfiedAt(layout.constraintHandles[k]),
+                             layout.constraintAt(layout.constraintHandles[k]) + CONSTRAINT_OPENPOS, k, false, I, f))
             return true;
     for (size_t k = 0; k < groundWeakConstraints->size(); ++k) {
         const GROUNDWEAKCONSTRAINT& w = (*groundWeakConstraints)[k];
@@ -284,11 +284,11 @@ bool MODELGENERATOR::fullInvariantBroken(const INTERPRETATION& I, INVARIANTFINDI
         for (size_t c = 0; c < gusQueued.size(); ++c)
             if (gusQueued[c]) return f.broken("unfounded-set queue mark of component", c, 1, 0);
     // Without heuristics, every rule that offers a choice is marked.
-    if (offerIndexActive) {
+    if (offers.active) {
         GROUNDLITERAL literal{0, 0};
         size_t position = 0;
         for (size_t k = 0; k < groundRules->size(); ++k)
-            if (!(offerBits[k >> 6] >> (k & 63) & 1) && ruleOffersChoice((*groundRules)[k], literal, position, I))
+            if (!(offers.bits[k >> 6] >> (k & 63) & 1) && ruleOffersChoice((*groundRules)[k], literal, position, I))
                 return f.broken("offer mark of rule", k, 0, 1);
     }
     return false;
@@ -300,7 +300,7 @@ bool MODELGENERATOR::fullInvariantBroken(const INTERPRETATION& I, INVARIANTFINDI
 // least 2 that are not false, and trueElements the #max and #min elements
 // that are true.
 bool MODELGENERATOR::aggregatesBroken(const INTERPRETATION& I, INVARIANTFINDING& f) const {
-    for (int32_t g : registeredAggregates_) {
+    for (int32_t g : aggregates.registeredAggregates) {
         const AGGREGATEFUNCTION& function = aggregateFunction(g);
         int64_t undefinedPart = 0, factors = 0, trueOnes = 0;
         for (const GROUNDSETELEMENT& e : function.set()) {
@@ -316,11 +316,11 @@ bool MODELGENERATOR::aggregatesBroken(const INTERPRETATION& I, INVARIANTFINDING&
             if (function.upper - function.lower != undefinedPart)
                 return f.broken("the gap between the bounds of aggregate", g,
                                 function.upper - function.lower, undefinedPart);
-        } else if (function.kind == AGG_TIMES && timesFactors[g] != factors) {
-            return f.broken("the large #times factors of aggregate", g, timesFactors[g],
+        } else if (function.kind == AGG_TIMES && aggregates.timesFactors[g] != factors) {
+            return f.broken("the large #times factors of aggregate", g, aggregates.timesFactors[g],
                             factors);
-        } else if ((function.kind == AGG_MAX || function.kind == AGG_MIN) && trueElements[g] != trueOnes) {
-            return f.broken("the true elements of aggregate", g, trueElements[g], trueOnes);
+        } else if ((function.kind == AGG_MAX || function.kind == AGG_MIN) && aggregates.trueElements[g] != trueOnes) {
+            return f.broken("the true elements of aggregate", g, aggregates.trueElements[g], trueOnes);
         }
     }
     return false;
@@ -339,7 +339,7 @@ void MODELGENERATOR::checkInvariants(const INTERPRETATION& I, const char* where)
         for (const GROUNDRULE& r : *groundRules) size += r.head->size() + (r.body ? r.body->size() : 0);
         for (const GROUNDCONSTRAINT& c : *groundConstraints) size += c.body.size();
         for (const GROUNDWEAKCONSTRAINT& w : *groundWeakConstraints) size += w.body.size();
-        for (int32_t g : registeredAggregates_) size += aggregateFunction(g).set().size();
+        for (int32_t g : aggregates.registeredAggregates) size += aggregateFunction(g).set().size();
         invariantProgramSize = size;
     }
     ++invariantChecks;

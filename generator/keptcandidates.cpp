@@ -355,7 +355,7 @@ bool MODELGENERATOR::redoKeptUnit(PTCANDIDATES& list, int32_t a, uint32_t& faile
     // Later units that read a tried mark this unit changed: the atom's
     // own unit and the units whose twin head atom it may be.
     auto coHeadsAfter = [this, a](int32_t x) {
-        for (uint32_t k : eventList(eventRun(x), EVENTS_HEAD))
+        for (uint32_t k : eventList(layout.eventRun(x), EVENTS_HEAD))
             for (int32_t h : headAtoms(ruleAt(k)))
                 if (h > a) markKeptUnit(h);
     };
@@ -509,8 +509,8 @@ void MODELGENERATOR::markCostlyKeptRecords(const INTERPRETATION& I) {
     cost.values.resize(L);
     for (uint32_t slot = 0; slot < uint32_t(cache.slotStates.size()); ++slot) {
         if (!cache.slotValid(slot)) continue;
-        const uint64_t* kept = cache.slotCosts.data() + size_t(slot) * 2 * L;
-        for (uint32_t i = 0; i < L; ++i) cost.values[i] = I.cost.values[i] + kept[i];
+        const uint64_t* costs = cache.slotCosts.data() + size_t(slot) * 2 * L;
+        for (uint32_t i = 0; i < L; ++i) cost.values[i] = I.cost.values[i] + costs[i];
         if (someWeakConstraintCanExceed(cost)) keptRecordDropped(int32_t(slot / 3));
     }
 }

@@ -23,7 +23,7 @@ bool MODELGENERATOR::isPositivePossiblyTrue(int32_t a, const INTERPRETATION& I) 
                 if (h != a && gdg->componentOfSlot(h) == c) return true;
         return false;
     }
-    for (uint32_t k : eventList(eventRun(a), EVENTS_HEAD)) {
+    for (uint32_t k : eventList(layout.eventRun(a), EVENTS_HEAD)) {
         GROUNDRULE& r = ruleAt(k);
         if (ruleStatus(r) == 0 && openPosBody(r) == 0 && openNegBody(r) == 0) return true;
     }
@@ -33,7 +33,7 @@ bool MODELGENERATOR::isPositivePossiblyTrue(int32_t a, const INTERPRETATION& I) 
 bool MODELGENERATOR::positivePossiblyTrue(int32_t a, const INTERPRETATION& I) const {
     if (settings.negativePT) return isPositivePossiblyTrue(a, I);
     if (I.values[a] != TV_UNDEFINED) return false;
-    for (uint32_t k : eventList(eventRun(a), EVENTS_HEAD))
+    for (uint32_t k : eventList(layout.eventRun(a), EVENTS_HEAD))
         if (ruleStatus(ruleAt(k)) == 0 && openPosBody(ruleAt(k)) == 0) return true;
     return false;
 }
@@ -44,7 +44,7 @@ bool MODELGENERATOR::negativePossiblyTrue(int32_t a, const INTERPRETATION& I) co
 
 bool MODELGENERATOR::negatedLiteralOpen(int32_t a, const INTERPRETATION& I) const {
     if (I.values[a] != TV_UNDEFINED) return false;
-    for (uint32_t k : eventList(eventRun(a), EVENTS_NEGBODY))
+    for (uint32_t k : eventList(layout.eventRun(a), EVENTS_NEGBODY))
         if (ruleStatus(ruleAt(k)) == 0 && openPosBody(ruleAt(k)) == 0) return true;
     return false;
 }
@@ -59,25 +59,25 @@ void MODELGENERATOR::countBinaryOccurrences(int32_t a, bool negativeSide) {
 
 int32_t MODELGENERATOR::binaryOccurrences(int32_t a, bool negativeSide) const {
     int32_t count = 0;
-    auto rules = [this, &count](LISTVIEW<uint32_t> list) {
+    auto countRules = [this, &count](LISTVIEW<uint32_t> list) {
         for (uint32_t k : list)
             if (ruleStatus(ruleAt(k)) == 0 && undefinedLiterals(ruleAt(k)) == 2) ++count;
     };
-    auto constraints = [this, &count](LISTVIEW<uint32_t> list) {
-        forUnsatisfiedConstraints(list, [&](uint32_t h) {
-            const uint32_t* c = constraintAt(h);
+    auto countConstraints = [this, &count](LISTVIEW<uint32_t> list) {
+        layout.forUnsatisfiedConstraints(list, [&](uint32_t h) {
+            const uint32_t* c = layout.constraintAt(h);
             count += c[CONSTRAINT_OPENPOS] + c[CONSTRAINT_OPENNEG] == 2;
             return true;
         });
     };
-    const uint32_t* run = eventRun(a);
+    const uint32_t* run = layout.eventRun(a);
     if (!negativeSide) {
-        rules(eventList(run, EVENTS_POSBODY));
-        constraints(eventList(run, EVENTS_POSCONSTRAINT));
+        countRules(eventList(run, EVENTS_POSBODY));
+        countConstraints(eventList(run, EVENTS_POSCONSTRAINT));
     } else {
-        rules(eventList(run, EVENTS_HEAD));
-        rules(eventList(run, EVENTS_NEGBODY));
-        constraints(eventList(run, EVENTS_NEGCONSTRAINT));
+        countRules(eventList(run, EVENTS_HEAD));
+        countRules(eventList(run, EVENTS_NEGBODY));
+        countConstraints(eventList(run, EVENTS_NEGCONSTRAINT));
     }
     return count;
 }
@@ -202,7 +202,7 @@ bool MODELGENERATOR::lookaheadLiteral(PTCANDIDATES& list, int32_t a, bool negati
     // other open head atom h; h true is equivalent to a false and vice versa.
     if (!settings.complementPT || negative || supportCount[a] != 1) return true;
     GROUNDRULE* r = nullptr;
-    for (uint32_t k : eventList(eventRun(a), EVENTS_HEAD)) {
+    for (uint32_t k : eventList(layout.eventRun(a), EVENTS_HEAD)) {
         GROUNDRULE& x = ruleAt(k);
         const uint32_t sole = soleTrueHead(x);
         if ((ruleStatus(x) == 0 && sole == 0) || (sole != 0 && headAtoms(x)[sole - 1] == a)) {
@@ -267,9 +267,9 @@ bool MODELGENERATOR::assumeAndPropagate(int32_t a, bool assumeFalse, bool setTru
     if (cache.on) {
         syncLookaheadCache(I);
         if (cache.slotValid(slot)) {
-            const LOOKAHEADCACHE::LOOKAHEADSLOT& kept = cache.lookaheadSlots[slot];
+            const LOOKAHEADCACHE::LOOKAHEADSLOT& record = cache.lookaheadSlots[slot];
             if (cache.costSlotCount == 0 || reuseCostRecord(slot, I)) {
-                currentInfo.setCounters(kept.counters);
+                currentInfo.setCounters(record.counters);
                 if (!settings.verifyReuse) return false;
                 copyRecord(cache.reusedRecord, currentInfo);
                 verifying = true;
@@ -362,9 +362,9 @@ bool MODELGENERATOR::assumeAndPropagate(int32_t a, bool assumeFalse, bool setTru
 void MODELGENERATOR::undoLookahead(INTERPRETATION& I) {
     --level;
     if (gusActive) unparkUndoneAtoms(I);
-    if (!extremeMemberships.items.empty()) uncountUndoneTrueElements(I);
+    if (!aggregates.extremeMemberships.items.empty()) aggregates.uncountUndoneTrueElements(I);
     I.undoToMarkers();
-    if (!decidedTrail.empty()) undoDecidedSuffixes();
+    if (!aggregates.decidedTrail.empty()) aggregates.undoDecidedSuffixes(level);
     counterTrail.undoTo(level);
     supportTrail.undoTo(level);
     if (!aggregateTrail.entries.empty()) aggregateTrail.undoTo(level);

@@ -34,20 +34,20 @@ void MODELGENERATOR::weighReuse() {
 // The costs of a kept record, when no bound test of its propagation could
 // succeed from the cost now: the record then stands for the propagation.
 bool MODELGENERATOR::reuseCostRecord(uint32_t slot, const INTERPRETATION& I) {
-    const uint64_t* kept = cache.slotCosts.data() + size_t(slot) * 2 * cache.costSlotCount;
+    const uint64_t* costs = cache.slotCosts.data() + size_t(slot) * 2 * cache.costSlotCount;
     std::vector<uint64_t>& resulting = currentInfo.resultingCost->values;
-    for (uint32_t i = 0; i < cache.costSlotCount; ++i) resulting[i] = I.cost.values[i] + kept[i];
+    for (uint32_t i = 0; i < cache.costSlotCount; ++i) resulting[i] = I.cost.values[i] + costs[i];
     if (someWeakConstraintCanExceed(*currentInfo.resultingCost)) return false;
     std::vector<uint64_t>& satisfied = currentInfo.satisfiedWeakCost->values;
-    for (uint32_t i = 0; i < cache.costSlotCount; ++i) satisfied[i] = kept[cache.costSlotCount + i];
+    for (uint32_t i = 0; i < cache.costSlotCount; ++i) satisfied[i] = costs[cache.costSlotCount + i];
     return true;
 }
 
 void MODELGENERATOR::keepCostRecord(uint32_t slot, const INTERPRETATION& I) {
-    uint64_t* kept = cache.slotCosts.data() + size_t(slot) * 2 * cache.costSlotCount;
+    uint64_t* costs = cache.slotCosts.data() + size_t(slot) * 2 * cache.costSlotCount;
     for (uint32_t i = 0; i < cache.costSlotCount; ++i) {
-        kept[i] = I.cost.values[i] - cache.lookaheadStartCost[i];
-        kept[cache.costSlotCount + i] = currentInfo.satisfiedWeakCost->values[i];
+        costs[i] = I.cost.values[i] - cache.lookaheadStartCost[i];
+        costs[cache.costSlotCount + i] = currentInfo.satisfiedWeakCost->values[i];
     }
 }
 
@@ -92,7 +92,7 @@ void MODELGENERATOR::startLookaheadCache() {
         anyKeptApart |= cache.keptApart[g] != 0;
     }
     cache.quietGuards.clear();
-    if (!extremeMemberships.items.empty()) {
+    if (!aggregates.extremeMemberships.items.empty()) {
         cache.quietGuards.assign(cache.aggregateSeen.size(), QUIET{BOUNDLIMIT, BOUNDLIMIT, -BOUNDLIMIT});
         for (size_t g = 0; g < cache.quietGuards.size(); ++g) {
             const int32_t kind = aggregateFunction(int32_t(g)).kind;
@@ -100,7 +100,7 @@ void MODELGENERATOR::startLookaheadCache() {
             QUIET& q = cache.quietGuards[g];
             if (kind == AGG_MIN) q = QUIET{-BOUNDLIMIT, -BOUNDLIMIT, BOUNDLIMIT};
             for (int32_t a : aggregateAtoms[g]) {
-                const AGGREGATEATOMINFO& info = aggregateAtomInfo[aggregateAtomSlot[a]];
+                const AGGREGATEATOMINFO& info = aggregates.aggregateAtomInfo[aggregates.aggregateAtomSlot[a]];
                 const int64_t L = info.lowerGuard, U = info.upperGuard;
                 if (kind == AGG_MAX)
                     q = QUIET{std::min(q.reach, L), std::min(q.bound, U), std::max(q.settle, L)};
@@ -280,7 +280,7 @@ void MODELGENERATOR::neighbourhoodChanged(int32_t x) {
     auto changed = [this](int32_t y) { neighbourChanged(y); };
     // A rule or constraint is walked once per sync, however many of its
     // atoms changed; a rule kept apart is tested after the walk instead.
-    auto rules = [&](LISTVIEW<uint32_t> list, bool heads) {
+    auto visitRules = [&](LISTVIEW<uint32_t> list, bool heads) {
         for (uint32_t k : list) {
             uint32_t& seen = cache.ruleSeen[k];
             if (!cache.apartNumber.empty() && cache.apartNumber[k] >= 0) {
@@ -292,14 +292,14 @@ void MODELGENERATOR::neighbourhoodChanged(int32_t x) {
             }
             if (seen == cache.syncStamp) continue;
             seen = cache.syncStamp;
-            const RULESHAPE& shape = ruleShapes[k];
-            const int32_t* atoms = ruleAtoms.data() + shape.start;
+            const PROGRAMLAYOUT::RULESHAPE& shape = layout.ruleShapes[k];
+            const int32_t* atoms = layout.ruleAtoms.data() + shape.start;
             for (uint32_t i = 0; i < shape.heads + shape.positive + shape.negative; ++i) changed(atoms[i]);
         }
     };
-    auto constraints = [&](LISTVIEW<uint32_t> list) {
+    auto visitConstraints = [&](LISTVIEW<uint32_t> list) {
         for (uint32_t h : list) {
-            const uint32_t* c = constraintAt(h);
+            const uint32_t* c = layout.constraintAt(h);
             uint32_t& seen = cache.constraintSeen[c[CONSTRAINT_INDEX]];
             if (seen == cache.syncStamp) continue;
             seen = cache.syncStamp;
@@ -311,7 +311,7 @@ void MODELGENERATOR::neighbourhoodChanged(int32_t x) {
             for (uint32_t i = 0; i < literals; ++i) changed(int32_t(c[CONSTRAINT_ATOMS + i]));
         }
     };
-    auto weakConstraints = [&](const OCCURRENCES<int32_t>& lists) {
+    auto visitWeakConstraints = [&](const OCCURRENCES<int32_t>& lists) {
         if (lists.items.empty()) return;
         for (int32_t w : lists[size_t(x)]) {
             uint32_t& seen = cache.weakSeen[size_t(w)];
@@ -334,28 +334,28 @@ void MODELGENERATOR::neighbourhoodChanged(int32_t x) {
         for (int32_t a : aggregateAtoms[size_t(g)]) changed(a);
     };
     changed(x);
-    weakConstraints(posWeakOccurrences);
-    weakConstraints(negWeakOccurrences);
+    visitWeakConstraints(posWeakOccurrences);
+    visitWeakConstraints(negWeakOccurrences);
     if (!cache.aggregateSeen.empty()) {
         if (size_t(x) < aggregateMemberships.size())
             for (const AGGREGATEMEMBERSHIP& m : aggregateMemberships[size_t(x)])
                 if (!quietElement(m)) aggregate(m.aggregate);
-        if (!extremeMemberships.items.empty())
-            for (int32_t g : extremeMemberships[size_t(x)]) cache.extremesChanged.push_back(g);
+        if (!aggregates.extremeMemberships.items.empty())
+            for (int32_t g : aggregates.extremeMemberships[size_t(x)]) cache.extremesChanged.push_back(g);
         if (aggregateOfAtom(x) >= 0) aggregate(aggregateOfAtom(x));
     }
-    const uint32_t* run = eventRun(x);
-    rules(eventList(run, EVENTS_HEAD), true);
-    rules(eventList(run, EVENTS_POSBODY), false);
-    rules(eventList(run, EVENTS_NEGBODY), false);
-    constraints(eventList(run, EVENTS_POSCONSTRAINT));
-    constraints(eventList(run, EVENTS_NEGCONSTRAINT));
+    const uint32_t* run = layout.eventRun(x);
+    visitRules(eventList(run, EVENTS_HEAD), true);
+    visitRules(eventList(run, EVENTS_POSBODY), false);
+    visitRules(eventList(run, EVENTS_NEGBODY), false);
+    visitConstraints(eventList(run, EVENTS_POSCONSTRAINT));
+    visitConstraints(eventList(run, EVENTS_NEGCONSTRAINT));
 }
 
 bool MODELGENERATOR::quietElement(const AGGREGATEMEMBERSHIP& m) const {
     const int32_t g = m.aggregate;
     if (cache.quietGuards.empty() || m.value.kind != TERM_INTEGER ||
-        (cache.syncedTrue[size_t(g)] == 0) != (trueElements[size_t(g)] == 0))
+        (cache.syncedTrue[size_t(g)] == 0) != (aggregates.trueElements[size_t(g)] == 0))
         return false;
     const int64_t v = integerValue(m.value);
     const QUIET& q = cache.quietGuards[size_t(g)];
@@ -390,7 +390,7 @@ void MODELGENERATOR::syncLookaheadCache(const INTERPRETATION& I) {
         // The first sync: nothing was kept before it.
         cache.syncedValue = I.values;
         cache.syncedSupport = supportCount;
-        cache.syncedTrue = trueElements;
+        cache.syncedTrue = aggregates.trueElements;
         cache.syncedKnown.assign(cache.quietGuards.size(), 0);
         for (size_t g = 0; g < cache.quietGuards.size(); ++g) cache.syncedKnown[g] = knownExtreme(int32_t(g));
         for (size_t j = 0; j < cache.apartClass.size(); ++j) cache.apartClass[j] = apartClassOf(int32_t(j));
@@ -421,7 +421,7 @@ void MODELGENERATOR::syncLookaheadCache(const INTERPRETATION& I) {
     }
     cache.pendingChanges.clear();
     for (int32_t g : cache.extremesChanged) {
-        cache.syncedTrue[size_t(g)] = trueElements[size_t(g)];
+        cache.syncedTrue[size_t(g)] = aggregates.trueElements[size_t(g)];
         cache.syncedKnown[size_t(g)] = knownExtreme(g);
     }
     cache.extremesChanged.clear();
@@ -442,7 +442,7 @@ bool MODELGENERATOR::countRoom(int32_t g, int64_t T0, int64_t P0, int64_t raised
     const bool sum = f.kind == AGG_SUM;
     const int64_t vmax = sum ? integerValue(f.set().elements.back().value) : 0;
     for (int32_t x : aggregateAtoms[size_t(g)]) {
-        const AGGREGATEATOMINFO& info = aggregateAtomInfo[size_t(aggregateAtomSlot[size_t(x)])];
+        const AGGREGATEATOMINFO& info = aggregates.aggregateAtomInfo[size_t(aggregates.aggregateAtomSlot[size_t(x)])];
         const int64_t L = info.lowerGuard, U = info.upperGuard;
         const bool surelyFalse = U < L || P1 < L || U < T1;  // somewhere in between
         const bool surelyTrue = L <= T1 && P1 <= U;
@@ -541,7 +541,8 @@ void MODELGENERATOR::retestCountWatchers(const INTERPRETATION& I) {
 }
 
 void MODELGENERATOR::startApart() {
-    const size_t n = groundAtomCount, rules = groundRules->size(), constraints = constraintHandles.size();
+    const size_t n = groundAtomCount, ruleCount = groundRules->size();
+    const size_t constraintCount = layout.constraintHandles.size();
     cache.apartRules.clear();
     cache.apartConstraints.clear();
     std::vector<uint32_t> seenIn(n, 0);  // the last item (plus one) an atom was met in
@@ -555,33 +556,33 @@ void MODELGENERATOR::startApart() {
         }
         return once;
     };
-    for (uint32_t k = 0; k < rules; ++k) {
-        const RULESHAPE& shape = ruleShapes[k];
+    for (uint32_t k = 0; k < ruleCount; ++k) {
+        const PROGRAMLAYOUT::RULESHAPE& shape = layout.ruleShapes[k];
         const uint32_t size = shape.heads + shape.positive + shape.negative;
         if (size <= LOOKAHEADCACHE::RULEAPART) continue;
-        const int32_t* atoms = ruleAtoms.data() + shape.start;
+        const int32_t* atoms = layout.ruleAtoms.data() + shape.start;
         bool apart = distinct(atoms, size);
         for (uint32_t i = 0; i < shape.heads && apart && gusActive; ++i) {
             const int32_t c = gdg->componentOfSlot(atoms[i]);
             apart = c < 0 || !componentQualifiesForGUS(c);
         }
         if (apart) {
-            if (cache.apartNumber.empty()) cache.apartNumber.assign(rules, -1);
+            if (cache.apartNumber.empty()) cache.apartNumber.assign(ruleCount, -1);
             cache.apartNumber[k] = int32_t(cache.apartRules.size());
             cache.apartRules.push_back(k);
         }
     }
-    for (uint32_t k = 0; k < constraints; ++k) {
-        const uint32_t* c = constraintAt(constraintHandles[k]);
+    for (uint32_t k = 0; k < constraintCount; ++k) {
+        const uint32_t* c = layout.constraintAt(layout.constraintHandles[k]);
         const uint32_t size = c[CONSTRAINT_POSITIVE] + c[CONSTRAINT_NEGATIVE];
         if (size > LOOKAHEADCACHE::RULEAPART && distinct(c + CONSTRAINT_ATOMS, size))
-            cache.apartConstraints.push_back(constraintHandles[k]);
+            cache.apartConstraints.push_back(layout.constraintHandles[k]);
     }
     const size_t count = cache.apartRules.size() + cache.apartConstraints.size();
     if (!cache.apartConstraints.empty()) {
-        cache.apartConstraintNumber.assign(constraints, -1);
+        cache.apartConstraintNumber.assign(constraintCount, -1);
         for (size_t i = 0; i < cache.apartConstraints.size(); ++i)
-            cache.apartConstraintNumber[constraintAt(cache.apartConstraints[i])[CONSTRAINT_INDEX]] =
+            cache.apartConstraintNumber[layout.constraintAt(cache.apartConstraints[i])[CONSTRAINT_INDEX]] =
                 int32_t(cache.apartRules.size() + i);
     }
     FLATLISTSBUILDER<int32_t, uint32_t> of(cache.apartRulesOf, count != 0 ? n : 0);
@@ -606,9 +607,9 @@ void MODELGENERATOR::startApart() {
 uint8_t MODELGENERATOR::apartClassOf(int32_t j) const {
     if (size_t(j) >= cache.apartRules.size()) {
         const uint32_t h = cache.apartConstraints[size_t(j) - cache.apartRules.size()];
-        const uint32_t* c = constraintAt(h);
+        const uint32_t* c = layout.constraintAt(h);
         const uint32_t open = c[CONSTRAINT_OPENPOS] + c[CONSTRAINT_OPENNEG];
-        return constraintSatisfiedAt(h) || open > 2 ? 1 : uint8_t(0x80 | open);
+        return layout.constraintSatisfiedAt(h) || open > 2 ? 1 : uint8_t(0x80 | open);
     }
     GROUNDRULE& r = ruleAt(cache.apartRules[size_t(j)]);
     const uint32_t open = undefinedLiterals(r);
@@ -619,7 +620,7 @@ uint8_t MODELGENERATOR::apartClassOf(int32_t j) const {
 
 bool MODELGENERATOR::apartSatisfied(int32_t j) const {
     if (size_t(j) >= cache.apartRules.size())
-        return constraintSatisfiedAt(cache.apartConstraints[size_t(j) - cache.apartRules.size()]) != 0;
+        return layout.constraintSatisfiedAt(cache.apartConstraints[size_t(j) - cache.apartRules.size()]) != 0;
     return (ruleStatus(ruleAt(cache.apartRules[size_t(j)])) & 1) != 0;
 }
 
@@ -629,8 +630,8 @@ bool MODELGENERATOR::apartRoom(const APARTDELTA& delta) const {
     if (size_t(delta.item) >= cache.apartRules.size()) {
         // A constraint tests its open literals only below two.
         const uint32_t h = cache.apartConstraints[size_t(delta.item) - cache.apartRules.size()];
-        const uint32_t* c = constraintAt(h);
-        return !constraintSatisfiedAt(h) && c[CONSTRAINT_OPENPOS] + c[CONSTRAINT_OPENNEG] >= 2 + delta.bodyDrop;
+        const uint32_t* c = layout.constraintAt(h);
+        return !layout.constraintSatisfiedAt(h) && c[CONSTRAINT_OPENPOS] + c[CONSTRAINT_OPENNEG] >= 2 + delta.bodyDrop;
     }
     GROUNDRULE& r = ruleAt(cache.apartRules[size_t(delta.item)]);
     const uint32_t head = delta.headDrop, body = delta.bodyDrop;
@@ -655,7 +656,7 @@ void MODELGENERATOR::keepApartDelta(uint32_t slot, size_t logStart, const INTERP
     bool whole = false;
     if (!cache.apartNumber.empty())
         for (int32_t a : cache.forcedSupportAtoms)
-            for (uint32_t k : eventList(eventRun(a), EVENTS_HEAD))
+            for (uint32_t k : eventList(layout.eventRun(a), EVENTS_HEAD))
                 if (cache.apartNumber[k] >= 0) {
                     touch(cache.apartNumber[k]);
                     whole = true;
@@ -691,9 +692,9 @@ bool MODELGENERATOR::apartChange(APARTDELTA& delta) const {
     // before and now, and meets them as far below the values of a later run.
     if (size_t(delta.item) >= cache.apartRules.size()) {
         const uint32_t h = cache.apartConstraints[size_t(delta.item) - cache.apartRules.size()];
-        const uint32_t* c = constraintAt(h);
-        const uint32_t* word = &constraintSatisfiedBits[satisfiedWord(h)];
-        if ((before(word) & satisfiedBit(h)) != 0) {
+        const uint32_t* c = layout.constraintAt(h);
+        const uint32_t* word = &layout.constraintSatisfiedBits[PROGRAMLAYOUT::satisfiedWord(h)];
+        if ((before(word) & PROGRAMLAYOUT::satisfiedBit(h)) != 0) {
             delta.satisfied = 1;
             return true;
         }
@@ -773,8 +774,8 @@ void MODELGENERATOR::dropUndoneLookaheads(const INTERPRETATION& I) {
 }
 
 void MODELGENERATOR::keepLookahead(uint32_t slot, const INTERPRETATION& I, size_t logStart) {
-    LOOKAHEADSLOT& kept = cache.lookaheadSlots[slot];
-    currentInfo.getCounters(kept.counters);
+    LOOKAHEADSLOT& record = cache.lookaheadSlots[slot];
+    currentInfo.getCounters(record.counters);
     const uint32_t version = (cache.slotStates[slot] >> cache.watchSlotBits) + 1;
     cache.slotStates[slot] = cache.watchOf(slot, version);
     if (++cache.watchStamp == 0) {

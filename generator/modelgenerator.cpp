@@ -119,7 +119,7 @@ SEARCHSETTINGS searchSettingsFromOptions() {
 }
 
 MODELGENERATOR::MODELGENERATOR(std::vector<GROUNDRULE>* groundRules_, std::vector<GROUNDCONSTRAINT>* groundConstraints_,
-                               std::vector<GROUNDWEAKCONSTRAINT>* groundWeakConstraints_, const CONJUNCTION* query,
+                               std::vector<GROUNDWEAKCONSTRAINT>* groundWeakConstraints_, const CONJUNCTION* query_,
                                const ATOMSET* edbFacts_, const ATOMSET* groundTrueAtoms_, const uint32_t* maxModels_,
                                const COSTVECTOR* costBound_, uint32_t checkFlags_, MODELHOOK modelHook_,
                                MODELHOOK candidateFilter_, bool programHasAggregates_, const COSTVECTOR* initialCost_,
@@ -151,11 +151,11 @@ MODELGENERATOR::MODELGENERATOR(std::vector<GROUNDRULE>* groundRules_, std::vecto
       complementLookaheadInfo(levelCount_),
       heuristicCriteria(copyList(criteria)),
       combineKinds(copyList(combineList)) {
-    (void)query;
+    (void)query_;
     groundRecordsAt[0] = groundRules->data();
     groundRecordsAt[1] = groundConstraints->data();
     groundRecordsAt[2] = groundWeakConstraints->data();
-    aggregateTrail.factorCounts = &timesFactors;
+    aggregateTrail.factorCounts = &aggregates.timesFactors;
     const int32_t n = groundAtomCount;
     unfoundedSet.assign(n, 0);
     gusScratch.values.assign(n, 0);
@@ -183,7 +183,7 @@ MODELGENERATOR::MODELGENERATOR(std::vector<GROUNDRULE>* groundRules_, std::vecto
     // Per-atom facts that never change during the generator's life.
     gdg->computeComponentFlags();
     atomKind.assign(n, 0);
-    aggregateAtomSlot.assign(n, -1);
+    aggregates.aggregateAtomSlot.assign(n, -1);
     for (int32_t a = 0; a < n; ++a) {
         const ATOM& atom = groundAtom(a);
         if (predicateTable.isAggregate(atom.predicate) && atom.aggregate()) {
@@ -193,8 +193,8 @@ MODELGENERATOR::MODELGENERATOR(std::vector<GROUNDRULE>* groundRules_, std::vecto
             info.aggregate = agg.function ? -1 : agg.aggregateIndex;
             info.lowerGuard = guardBound(agg.lowerGuard, agg.lowerInclusive, true);
             info.upperGuard = guardBound(agg.upperGuard, agg.upperInclusive, false);
-            aggregateAtomSlot[a] = static_cast<int32_t>(aggregateAtomInfo.size());
-            aggregateAtomInfo.push_back(info);
+            aggregates.aggregateAtomSlot[a] = static_cast<int32_t>(aggregates.aggregateAtomInfo.size());
+            aggregates.aggregateAtomInfo.push_back(info);
             continue;
         }
         int32_t c = gdg->componentOfSlot(a);
@@ -280,7 +280,7 @@ void MODELGENERATOR::endRun(INTERPRETATION& I) {
 LEVELMARK MODELGENERATOR::enterLevel(INTERPRETATION& I) {
     I.pushMarkers();
     ++level;
-    return LEVELMARK{checkAtomList.size(), offerCleared.size()};
+    return LEVELMARK{checkAtomList.size(), offers.cleared.size()};
 }
 
 void MODELGENERATOR::leaveLevel(INTERPRETATION& I, const LEVELMARK& mark) {
@@ -288,10 +288,10 @@ void MODELGENERATOR::leaveLevel(INTERPRETATION& I, const LEVELMARK& mark) {
     --level;
     if (cache.on) dropUndoneLookaheads(I);
     if (gusActive) unparkUndoneAtoms(I);
-    if (!extremeMemberships.items.empty()) uncountUndoneTrueElements(I);
+    if (!aggregates.extremeMemberships.items.empty()) aggregates.uncountUndoneTrueElements(I);
     I.undoToMarkers();
     nogoods.scanned = std::min(nogoods.scanned, I.atomLog.size());
-    if (!decidedTrail.empty()) undoDecidedSuffixes();
+    if (!aggregates.decidedTrail.empty()) aggregates.undoDecidedSuffixes(level);
     counterTrail.undoTo(level);
     supportTrail.undoTo(level);
     if (!aggregateTrail.entries.empty()) aggregateTrail.undoTo(level);
@@ -303,10 +303,7 @@ void MODELGENERATOR::leaveLevel(INTERPRETATION& I, const LEVELMARK& mark) {
         cache.atomLogSynced = std::min(cache.atomLogSynced, I.atomLog.size());
         cache.supportTrailSynced = std::min(cache.supportTrailSynced, supportTrail.entries.size());
     }
-    while (offerCleared.size() > mark.offerClearedCount) {
-        markOffer(offerCleared.back());
-        offerCleared.pop_back();
-    }
+    offers.restore(mark.offerClearedCount);
     if constexpr (checkingInvariants) checkInvariants(I, "level exit");
 }
 
@@ -340,12 +337,7 @@ void MODELGENERATOR::clearOccurrenceLists() {
     std::vector<uint32_t>().swap(posBodySplit);
     posConstraintOccurrences.clear();
     negConstraintOccurrences.clear();
-    decltype(constraintData)().swap(constraintData);
-    std::vector<uint32_t>().swap(constraintHandles);
-    std::vector<uint32_t>().swap(constraintSatisfiedBits);
-    std::vector<RULESHAPE>().swap(ruleShapes);
-    decltype(eventLists)().swap(eventLists);
-    std::vector<int32_t>().swap(ruleAtoms);
+    layout.release();
     posWeakOccurrences.clear();
     negWeakOccurrences.clear();
     std::vector<int32_t>().swap(supportCount);
@@ -356,7 +348,7 @@ void MODELGENERATOR::clearOccurrenceLists() {
     counterTrail = UNDOTRAIL<uint32_t>();
     supportTrail = UNDOTRAIL<int32_t>();
     aggregateTrail = AGGREGATETRAIL();
-    aggregateTrail.factorCounts = &timesFactors;
+    aggregateTrail.factorCounts = &aggregates.timesFactors;
     checkAtoms.reset();
     checkAtomList.clear();
     eventQueue.clear();

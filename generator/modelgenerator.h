@@ -1,8 +1,9 @@
 // generator/modelgenerator.h: the answer-set search object, its undo trails
 // and occurrence lists, and the hooks through which it reports answer sets.
-// The state of each technique (kept lookahead records, kept candidates,
-// backjumping, nogoods, the unfounded-set step) is a member of its own type,
-// declared in that technique's header; its functions are in its own file.
+// The state of each technique (the program's layout, kept lookahead records,
+// kept candidates, backjumping, nogoods, the unfounded-set step, the offer
+// index, the aggregate bookkeeping) is a member of its own type, declared in
+// that technique's header; its functions are in its own file.
 #pragma once
 #include <cassert>
 #include <cstdint>
@@ -22,12 +23,16 @@
 #include "core/interpretation.h"
 #include "core/options.h"
 #include "core/timer.h"
+#include "generator/aggregates.h"
 #include "generator/backjump.h"
 #include "generator/hooks.h"
 #include "generator/keptcandidates.h"
+#include "generator/layout.h"
 #include "generator/lookaheadcache.h"
 #include "generator/nogoods.h"
+#include "generator/offerindex.h"
 #include "generator/records.h"
+#include "generator/settings.h"
 #include "generator/setup.h"
 #include "generator/unfounded.h"
 #include "generator/workcounters.h"
@@ -56,54 +61,10 @@ constexpr bool checkingInvariants = true;
 constexpr bool checkingInvariants = false;
 #endif
 
-// When lookaheads note the reasons of their assignments: always, only when
-// one failed (it is then run again noting them), or (the default) always
-// while failures are common and with the unfounded-set step, else on failure.
-enum : uint8_t { REASONS_ALWAYS, REASONS_ON_FAILURE, REASONS_BY_FAILURE_SHARE };
-
-// The settings the search reads from the option record and the flag
-// globals, copied when the generator is built: a generator never reads them
-// itself, so that changing them later leaves it as it was.
-struct SEARCHSETTINGS {
-    bool useHeuristics = true;          // OPTIONS.useHeuristics: choose by lookahead
-    bool negativePT = true;             // OPTIONS.negativePT: --negpts (else --pospts)
-    int32_t ptCacheSize = 5;            // OPTIONS.ptCacheSize, >= 0
-    bool complementPT = true;           // OPTIONS.complementPT
-    bool canChooseComplementPT = true;  // OPTIONS.canChooseComplementPT
-    bool partialChecksForwards = true;  // OPTIONS.partialChecksForwards
-    bool printFacts = true;             // OPTIONS.printFacts ("-det" output)
-    bool satLike = false;               // satLike ("-det" output)
-    bool countLevels = false;           // statsLevel STATS_DETAILED: count the visits of each level
-    bool backjumping = true;            // skip levels a failure does not depend on (off: chronological)
-    NAMESET outputFilter;               // outputFilter ("-det" output)
-    NAMESET positiveOutputFilter;       // positiveOutputFilter ("-det" output)
-    // Switches no option sets; tests turn them to compare a shortcut with
-    // the plain way, or to check one against the other.
-    // Off: no lookahead record and no unit is kept (every lookahead
-    // propagates, every computation visits every atom).
-    bool reuseLookaheads = true;
-    // From 1 on every reused record is compared with the propagation it
-    // stands for, run anyway (and not counted as run), a difference being an
-    // internal error; at 2 every kept unit is also redone at every
-    // computation, so that the records of units that would stand are
-    // compared too.
-    int verifyReuse = 0;
-    bool unfoundedReasons = true;                         // off: unfounded-set values have unknown reasons
-    bool learnNogoods = true;                             // off: backjumping alone
-    uint8_t lookaheadReasons = REASONS_BY_FAILURE_SHARE;  // when lookaheads note reasons
-    // Off: every unfounded-set step recomputed from scratch; gusCrossCheck:
-    // both, the process ending on a difference.
-    bool gusIncremental = true;
-    bool gusCrossCheck = false;
-};
-
-// The values the option record and the globals hold now.
-SEARCHSETTINGS searchSettingsFromOptions();
-
 // Where a level began, for undoing it.
 struct LEVELMARK {
     size_t checkAtomCount;
-    size_t offerClearedCount = 0;  // length of offerCleared
+    size_t offerClearedCount = 0;  // length of offers.cleared
 };
 
 // The answer-set search over the borrowed ground program. A run indexes the
@@ -129,112 +90,19 @@ public:
     OCCURRENCES<GROUNDRULE*> posBodyOccurrences;
     OCCURRENCES<GROUNDRULE*> negBodyOccurrences;
     std::vector<uint32_t> headSplit, posBodySplit;
-    // The rules' atoms as a run keeps them, read without the two
-    // indirections of a ground record's head and body: rule k's atoms are
-    // ruleAtoms from ruleShapes[k].start on, its head atoms, then its
-    // positive body atoms, then its negated ones, each in the record's order.
-    struct RULESHAPE {
-        uint32_t start, heads, positive, negative;
-    };
-    std::vector<RULESHAPE> ruleShapes;
-    std::vector<int32_t> ruleAtoms;
-    const RULESHAPE& shapeOf(const GROUNDRULE& r) const { return ruleShapes[size_t(&r - groundRules->data())]; }
+    // The program as propagation reads it: the rules' atoms, the constraint
+    // records and the event blocks (layout.h).
+    PROGRAMLAYOUT layout;
+    const PROGRAMLAYOUT::RULESHAPE& shapeOf(const GROUNDRULE& r) const {
+        return layout.ruleShapes[size_t(&r - groundRules->data())];
+    }
     LISTVIEW<int32_t> headAtoms(const GROUNDRULE& r) const {
-        const RULESHAPE& s = shapeOf(r);
-        return LISTVIEW<int32_t>{ruleAtoms.data() + s.start, ruleAtoms.data() + s.start + s.heads};
-    }
-    // Constraint handles (below), while indexing builds the event lists.
-    OCCURRENCES<uint32_t> posConstraintOccurrences;
-    OCCURRENCES<uint32_t> negConstraintOccurrences;
-    // The constraints as a run keeps them: constraint k is the run of
-    // constraintData from its handle constraintHandles[k] on: openPos and
-    // openNeg (as the counters of a weak constraint; those of the ground
-    // records stay unused), k, the numbers of positive and of negative
-    // literals, then the literals' atoms, the positive ones first. Counters
-    // and atoms share a cache line, far denser than the records. Whether it
-    // is satisfied (as a weak constraint's first counter) lies apart, as bit
-    // handle / 4 of constraintSatisfiedBits (a record has at least five
-    // words): a false atom marks every constraint it is positive in, most of
-    // them marked already, and that test then stays within a small array
-    // that the first-level cache holds. A mark is logged on counterTrail as
-    // its whole word: restored in reverse order, the words come back as they
-    // were.
-    enum : uint32_t {
-        CONSTRAINT_OPENPOS,
-        CONSTRAINT_OPENNEG,
-        CONSTRAINT_INDEX,
-        CONSTRAINT_POSITIVE,
-        CONSTRAINT_NEGATIVE,
-        CONSTRAINT_ATOMS
-    };
-    static_assert(CONSTRAINT_ATOMS >= 4, "handle / 4 tells the records apart");
-    // Memory that starts at a cache-line boundary, so that the layouts
-    // below can keep a record or a block within one line (large tables on
-    // huge pages where the system gives them).
-    template <typename T>
-    using LINEALIGNED = LARGEALLOCATOR<T>;
-    std::vector<uint32_t, LINEALIGNED<uint32_t>> constraintData;
-    std::vector<uint32_t> constraintHandles;
-    std::vector<uint32_t> constraintSatisfiedBits;
-    // The word and the bit of constraintSatisfiedBits for a handle.
-    static size_t satisfiedWord(uint32_t handle) { return handle >> 7; }
-    static uint32_t satisfiedBit(uint32_t handle) { return uint32_t(1) << ((handle >> 2) & 31); }
-    // 1 when the constraint of handle is satisfied, else 0.
-    uint32_t constraintSatisfiedAt(uint32_t handle) const {
-        return (constraintSatisfiedBits[satisfiedWord(handle)] & satisfiedBit(handle)) != 0;
-    }
-    // Marks it satisfied without logging (indexing, before the first level).
-    void markConstraintSatisfied(uint32_t handle) {
-        constraintSatisfiedBits[satisfiedWord(handle)] |= satisfiedBit(handle);
-    }
-    // Calls visit(handle) for the constraints of handles not satisfied, in
-    // list order, until it returns false (then false). Whether a constraint
-    // of an atom is satisfied follows no pattern a branch predictor could
-    // learn, so a block of handles is gathered first without a branch;
-    // visit sees the marks as they were at the gathering.
-    template <class VISIT>
-    bool forUnsatisfiedConstraints(LISTVIEW<uint32_t> handles, VISIT visit) const {
-        const uint32_t* const bits = constraintSatisfiedBits.data();
-        constexpr ptrdiff_t BLOCK = 64;
-        uint32_t gathered[BLOCK];
-        for (const uint32_t* from = handles.begin(); from != handles.end();) {
-            const uint32_t* const to = handles.end() - from > BLOCK ? from + BLOCK : handles.end();
-            size_t count = 0;
-            for (; from != to; ++from) {
-                gathered[count] = *from;
-                count += (bits[satisfiedWord(*from)] & satisfiedBit(*from)) == 0;
-            }
-            for (size_t i = 0; i < count; ++i)
-                if (!visit(gathered[i])) return false;
-        }
-        return true;
-    }
-    // The lists the event handlers walk, per atom in a block of eventLists
-    // of one cache line at a fixed place (no offset to load first): six
-    // offsets counted from the block's start (where the first list starts,
-    // then where each of the five ends), then the indices of the rules with
-    // the atom in the head, the handles of the constraints with it positive,
-    // with it negated, the indices of the rules with it in the positive
-    // body, in the negated body, each as the lists above order them. Lists
-    // too long for the block lie together after all blocks.
-    enum : uint32_t {
-        EVENTS_HEAD,
-        EVENTS_POSCONSTRAINT,
-        EVENTS_NEGCONSTRAINT,
-        EVENTS_POSBODY,
-        EVENTS_NEGBODY,
-        EVENTS_KINDS
-    };
-    static constexpr size_t EVENTS_BLOCK = 64 / sizeof(uint32_t);
-    std::vector<uint32_t, LINEALIGNED<uint32_t>> eventLists;
-    void buildEventLists();
-    const uint32_t* eventRun(int32_t atom) const { return eventLists.data() + size_t(atom) * EVENTS_BLOCK; }
-    static LISTVIEW<uint32_t> eventList(const uint32_t* run, uint32_t kind) {
-        return LISTVIEW<uint32_t>{run + run[kind], run + run[kind + 1]};
+        return layout.headAtoms(size_t(&r - groundRules->data()));
     }
     GROUNDRULE& ruleAt(uint32_t index) const { return groundRules->data()[index]; }
-    uint32_t* constraintAt(uint32_t handle) { return constraintData.data() + handle; }
-    const uint32_t* constraintAt(uint32_t handle) const { return constraintData.data() + handle; }
+    // Constraint handles (see layout.h), while indexing builds the event lists.
+    OCCURRENCES<uint32_t> posConstraintOccurrences;
+    OCCURRENCES<uint32_t> negConstraintOccurrences;
     OCCURRENCES<int32_t> posWeakOccurrences;  // indices into groundWeakConstraints
     OCCURRENCES<int32_t> negWeakOccurrences;
     std::vector<int32_t> supportCount;  // rules that can still support the atom
@@ -298,87 +166,28 @@ public:
         quickCheckTimer, ptTimer, frontendTimer;
     INTERPRETATION gusScratch;
     // The state of each technique, declared in its own header.
-    LOOKAHEADCACHE cache;  // kept lookahead records (lookaheadcache.h)
-    KEPTCANDIDATES kept;   // kept possibly-true literals (keptcandidates.h)
-    KEPTKEY keyShape;      // the ranking key of their entries
-    BACKJUMPING backjump;  // reasons and the levels of the last failure (backjump.h)
-    NOGOODS nogoods;       // failures kept as nogoods (nogoods.h)
-    UNFOUNDEDSTEP gus;     // the sources of the unfounded-set step (unfounded.h)
-    WORKCOUNTERS work;     // counts of work not reported (workcounters.h)
+    LOOKAHEADCACHE cache;       // kept lookahead records (lookaheadcache.h)
+    KEPTCANDIDATES kept;        // kept possibly-true literals (keptcandidates.h)
+    KEPTKEY keyShape;           // the ranking key of their entries
+    BACKJUMPING backjump;       // reasons and the levels of the last failure (backjump.h)
+    NOGOODS nogoods;            // failures kept as nogoods (nogoods.h)
+    UNFOUNDEDSTEP gus;          // the sources of the unfounded-set step (unfounded.h)
+    OFFERINDEX offers;          // rules that may offer a choice without heuristics (offerindex.h)
+    AGGREGATESTATE aggregates;  // aggregate bookkeeping beside the functions (aggregates.h)
+    WORKCOUNTERS work;          // counts of work not reported (workcounters.h)
     // Set while a computation under --pospts also takes negative literals:
     // the level had no positive one left but must-be-true atoms, which only
     // a negated body literal taken true can still support.
     bool negativeFallback = false;
     uint64_t boundChanges = 0;  // the optimisation bound tightened
-    // The choice without heuristics keeps the rules that may offer a choice
-    // (open, positive body true) as set bits, so that finding the first one
-    // skips decided rules instead of rescanning them from the first rule. A
-    // bit is set when a rule's positive body becomes true, cleared when a
-    // scan finds that the rule offers nothing (it cannot offer again deeper
-    // down unless its positive body becomes true again), and set again when
-    // the level of that scan is left.
-    std::vector<uint64_t> offerBits;     // one bit per ground rule
-    std::vector<uint64_t> offerSummary;  // one bit per non-zero word of offerBits
-    std::vector<uint32_t> offerCleared;  // rules cleared by scans, oldest first
-    bool offerIndexActive = false;
 
     // Per atom, fixed at construction: bit 0 an aggregate atom, bit 1 its
     // component of the GDG is cyclic with a disjunctive edge inside.
     std::vector<uint8_t> atomKind;
-    // Per atom: index into aggregateAtomInfo, -1 for other atoms.
-    std::vector<int32_t> aggregateAtomSlot;
-    std::vector<AGGREGATEATOMINFO> aggregateAtomInfo;
     // Per weak constraint: weight (times 1000) and cost slot.
     std::vector<uint64_t> weakWeight;
     std::vector<int32_t> weakSlot;
     std::vector<uint64_t> maxWeakWeight;  // per cost slot
-    // Per aggregate index, for #times: the factor of the elements that were
-    // true before the run (the upper bound without the ground set), used to
-    // recompute a saturated upper bound.
-    std::vector<int64_t> timesBase;
-    // Per aggregate index, for #times: elements of the ground set with a
-    // value of at least 2 that are not false. From 62 on the product is
-    // certainly saturated (with a base of at least 1).
-    std::vector<int32_t> timesFactors;
-    // Per aggregate index, for #max and #min: the elements of its set whose
-    // atom is true (must-be-true does not count), kept as atoms are assigned
-    // and as levels are undone. The false aggregate atom's handler asks
-    // whether there is one at every event of the set.
-    std::vector<int32_t> trueElements;
-    OCCURRENCES<int32_t> extremeMemberships;  // per atom: the #max and #min sets it is an element of
-    void countTrueElement(int32_t atom) {
-        if (extremeMemberships.items.empty()) return;
-        for (int32_t g : extremeMemberships[atom]) ++trueElements[g];
-    }
-    void uncountUndoneTrueElements(const INTERPRETATION& interpretation);
-    // Per aggregate index: how many elements of its set, counted from the
-    // last one (the order of the #sum and #times scans), are known to be
-    // decided. The scans forcing the elements of an aggregate atom resume
-    // there instead of passing the decided elements again at every event of
-    // the set (n events each rescanning n elements). Past the aggregates, one
-    // entry per aggregate-atom slot (rangeDecided): 1 once every element of
-    // the #max or #min set whose value lies between the atom's guards is
-    // decided, for the scan that makes them false. A level's changes are
-    // saved on decidedTrail and restored when it is undone.
-    struct DECIDEDSAVE {
-        int32_t aggregate;
-        int32_t level;
-        uint32_t suffix;  // before the level changed it
-    };
-    std::vector<uint32_t> decidedSuffix;
-    std::vector<uint32_t> decidedSavedAt;  // per aggregate: trail position of its latest save
-    std::vector<DECIDEDSAVE> decidedTrail;
-    void setDecidedSuffix(int32_t aggregate, size_t suffix);
-    int32_t rangeDecided(int32_t slot) const { return int32_t(aggregateSeen_.size()) + slot; }
-    void undoDecidedSuffixes();  // to the current level
-    enum { FORCE_FALSE, FORCE_TRUE, FORCE_STOP };  // FORCE_TRUE: must-be-true
-    // Forces every undefined element of the set false or must-be-true.
-    void forceUndecided(int32_t aggregate, const std::vector<GROUNDSETELEMENT>& set, int force, INTERPRETATION& I);
-    // Forces the undefined elements from the last one as decide(value) says,
-    // up to the first it stops at, passing the elements known decided.
-    template <class DECIDE>
-    void forceFromLast(int32_t aggregate, const std::vector<GROUNDSETELEMENT>& set, INTERPRETATION& I,
-                       DECIDE&& decide);
 
     // levelCount: the number of cost slots (costLevels.size()); costBound and
     // initialCost have that many slots when given. maxModels may be null.
@@ -444,16 +253,8 @@ public:
     // literal's place in the head, or in the body for a negative literal.
     bool ruleOffersChoice(GROUNDRULE& rule, GROUNDLITERAL& literal, size_t& position,
                           const INTERPRETATION& interpretation) const;
-    // The set bits of offerBits (search.cpp): built from the counters, one
-    // rule marked or cleared (a clearing is undone by leaveLevel), the first
-    // marked rule from 'from' on (the rule count when there is none).
+    // offers built from the counters (search.cpp).
     void buildOfferIndex();
-    void markOffer(size_t rule) {
-        offerBits[rule >> 6] |= uint64_t(1) << (rule & 63);
-        offerSummary[rule >> 12] |= uint64_t(1) << ((rule >> 6) & 63);
-    }
-    void clearOffer(size_t rule);
-    size_t nextMarkedOffer(size_t from) const;
     // The partial checks that prune a level: before its first choice
     // (forward) and after a subtree was rejected by a model check
     // (backtracking). True when the level is hopeless.
@@ -550,11 +351,11 @@ public:
     template <class VISIT>
     void forApartAtoms(int32_t number, VISIT&& visit) const {
         if (size_t(number) < cache.apartRules.size()) {
-            const RULESHAPE& shape = ruleShapes[cache.apartRules[size_t(number)]];
-            const int32_t* atoms = ruleAtoms.data() + shape.start;
+            const PROGRAMLAYOUT::RULESHAPE& shape = layout.ruleShapes[cache.apartRules[size_t(number)]];
+            const int32_t* atoms = layout.ruleAtoms.data() + shape.start;
             for (uint32_t i = 0; i < shape.heads + shape.positive + shape.negative; ++i) visit(atoms[i]);
         } else {
-            const uint32_t* c = constraintAt(cache.apartConstraints[size_t(number) - cache.apartRules.size()]);
+            const uint32_t* c = layout.constraintAt(cache.apartConstraints[size_t(number) - cache.apartRules.size()]);
             for (uint32_t i = 0; i < c[CONSTRAINT_POSITIVE] + c[CONSTRAINT_NEGATIVE]; ++i)
                 visit(int32_t(c[CONSTRAINT_ATOMS + i]));
         }
@@ -641,7 +442,6 @@ public:
     // each rule's counters and support counts (false: a rule is violated).
     bool indexRules(INTERPRETATION& interpretation);
     void indexRuleOccurrences();
-    void layOutRuleAtoms();
     bool countRule(GROUNDRULE& rule, const INTERPRETATION& interpretation);
     bool indexConstraints(INTERPRETATION& interpretation);
     void indexWeakConstraints(INTERPRETATION& interpretation);
@@ -726,6 +526,14 @@ public:
     void forceSoleElementBetween(const std::vector<GROUNDSETELEMENT>& set, int64_t L, int64_t U,
                                  INTERPRETATION& interpretation);
     void onAggregateAtomFalse(int32_t atom, INTERPRETATION& interpretation);
+    enum { FORCE_FALSE, FORCE_TRUE, FORCE_STOP };  // FORCE_TRUE: must-be-true
+    // Forces every undefined element of the set false or must-be-true.
+    void forceUndecided(int32_t aggregate, const std::vector<GROUNDSETELEMENT>& set, int force, INTERPRETATION& I);
+    // Forces the undefined elements from the last one as decide(value) says,
+    // up to the first it stops at, passing the elements known decided.
+    template <class DECIDE>
+    void forceFromLast(int32_t aggregate, const std::vector<GROUNDSETELEMENT>& set, INTERPRETATION& I,
+                       DECIDE&& decide);
 
     // ---- Invariants (invariants.cpp) ----
     // Between propagations (after one that succeeded, after a level is left):
@@ -742,9 +550,9 @@ public:
     // The aggregate index of an aggregate atom the generator tracks; -1 for
     // other atoms and for aggregate atoms without a tracked function.
     int32_t aggregateOfAtom(int32_t atom) const {
-        const int32_t slot = aggregateAtomSlot[size_t(atom)];
+        const int32_t slot = aggregates.aggregateAtomSlot[size_t(atom)];
         if (slot < 0) return -1;
-        const int32_t g = aggregateAtomInfo[size_t(slot)].aggregate;
+        const int32_t g = aggregates.aggregateAtomInfo[size_t(slot)].aggregate;
         return g >= 0 && size_t(g) < aggregateAtoms.size() ? g : -1;
     }
     bool inHeadCycleComponent(int32_t atom) const { return atomKind[atom] & 2; }
@@ -786,8 +594,8 @@ private:
     // Marks the constraint of handle satisfied, logged on counterTrail at
     // the open level; 1 when it was not marked yet.
     int32_t markSatisfied(uint32_t handle) {
-        uint32_t& word = constraintSatisfiedBits[satisfiedWord(handle)];
-        const uint32_t bit = satisfiedBit(handle);
+        uint32_t& word = layout.constraintSatisfiedBits[PROGRAMLAYOUT::satisfiedWord(handle)];
+        const uint32_t bit = PROGRAMLAYOUT::satisfiedBit(handle);
         if (word & bit) return 0;
         counterTrail.pushOnTop(&word);
         word |= bit;
@@ -821,11 +629,6 @@ private:
     void recomputeMaxExtremes(AGGREGATEFUNCTION& f, INTERPRETATION& interpretation);
     void recomputeMinExtremes(AGGREGATEFUNCTION& f, INTERPRETATION& interpretation);
     void recomputeTimesUpper(int32_t aggregate, INTERPRETATION& interpretation);
-    // Registration scratch of one indexing: aggregates met, (aggregate, atom) pairs.
-    std::vector<int32_t> registeredAggregates_;
-    std::vector<std::pair<int32_t, int32_t>> registeredAtoms_;
-    std::vector<uint8_t> aggregateSeen_;      // per aggregate index
-    std::vector<uint8_t> aggregateAtomSeen_;  // per aggregate-atom slot
 };
 
 }  // namespace veltra

@@ -67,7 +67,7 @@ bool MODELGENERATOR::nogoodViolated(const INTERPRETATION& I) {
         const int32_t y = log[i].atom;
         if (y < 0) continue;  // a level marker
         std::vector<uint32_t>& watches = nogoods.watches[size_t(y)];
-        size_t kept = 0, w = 0;
+        size_t keptWatches = 0, w = 0;
         int32_t violated = -1;
         for (; w < watches.size(); ++w) {
             const uint32_t k = watches[w];
@@ -76,7 +76,7 @@ bool MODELGENERATOR::nogoodViolated(const INTERPRETATION& I) {
             // The watched literal of y first.
             if (x[0].atom != y && size > 1) std::swap(x[0], x[1]);
             if (!holds(x[0])) {
-                watches[kept++] = k;
+                watches[keptWatches++] = k;
                 continue;
             }
             // Another literal that does not hold takes the watch.
@@ -87,15 +87,15 @@ bool MODELGENERATOR::nogoodViolated(const INTERPRETATION& I) {
                 nogoods.watches[size_t(x[0].atom)].push_back(k);
                 continue;
             }
-            watches[kept++] = k;
+            watches[keptWatches++] = k;
             if (size == 1 || holds(x[1])) {
                 violated = int32_t(k);
                 ++w;
                 break;
             }
         }
-        for (; w < watches.size(); ++w) watches[kept++] = watches[w];
-        watches.resize(kept);
+        for (; w < watches.size(); ++w) watches[keptWatches++] = watches[w];
+        watches.resize(keptWatches);
         if (violated >= 0) {
             nogoods.scanned = i + 1;
             backjump.conflictSeeds.clear();

@@ -21,7 +21,7 @@ void MODELGENERATOR::countMustBeTrueSupport(int32_t atom) {
 // The lists an event's handler starts with, requested from memory when the
 // event is queued: other events run before it, and by its turn they are near.
 void MODELGENERATOR::prefetchOccurrences(int32_t atom) {
-    if (!eventLists.empty()) __builtin_prefetch(eventRun(atom));
+    if (!layout.eventLists.empty()) __builtin_prefetch(layout.eventRun(atom));
 }
 
 void MODELGENERATOR::setFalse(int32_t atom, INTERPRETATION& I, REASON why) {
@@ -51,7 +51,7 @@ void MODELGENERATOR::setTrueDirectly(int32_t atom, INTERPRETATION& I, REASON why
     noteAssignment(atom, why, I);
     logAssignment(atom, I);
     I.values[atom] = TV_ASSUMED;
-    countTrueElement(atom);
+    aggregates.countTrueElement(atom);
     eventQueue.push(EVENT{TV_ASSUMED, atom});
 }
 
@@ -65,7 +65,7 @@ void MODELGENERATOR::setSupported(int32_t atom, INTERPRETATION& I, REASON why) {
     logAssignment(atom, I);
     --I.mustBeTrueCount;
     I.values[atom] = TV_TRUE;
-    countTrueElement(atom);
+    aggregates.countTrueElement(atom);
     eventQueue.push(EVENT{TV_TRUE, atom});
 }
 
@@ -218,7 +218,7 @@ inline void MODELGENERATOR::satisfyConstraints(LISTVIEW<uint32_t> handles) {
 void MODELGENERATOR::satisfyManyConstraints(LISTVIEW<uint32_t> handles) {
     int32_t newly = 0;
     counterTrail.openLevel(level);
-    forUnsatisfiedConstraints(handles, [&](uint32_t h) {
+    layout.forUnsatisfiedConstraints(handles, [&](uint32_t h) {
         newly += markSatisfied(h);  // listed twice: marked once
         return true;
     });
@@ -269,8 +269,8 @@ bool MODELGENERATOR::bodyUpdate(GROUNDRULE& rule, bool positive, int32_t event, 
     if (ruleStatus(rule) & 1) return true;
     uint32_t& open = positive ? openPosBody(rule) : openNegBody(rule);
     setCounter(open, open - 1);
-    if (positive && open == 0 && offerIndexActive && ruleStatus(rule) == 0)
-        markOffer(size_t(&rule - groundRules->data()));
+    if (positive && open == 0 && offers.active && ruleStatus(rule) == 0)
+        offers.mark(size_t(&rule - groundRules->data()));
     if (ruleStatus(rule) == 2 && openPosBody(rule) == 0 && openNegBody(rule) == 0 && !rule.notHeadCycle)
         ++currentInfo.headCycleRulesSupported;
     if (ruleStatus(rule) != 0) return true;
@@ -311,8 +311,8 @@ bool MODELGENERATOR::furtherTrueHead(GROUNDRULE& rule, INTERPRETATION& I) {
     return true;
 }
 
-bool MODELGENERATOR::ruleBodyFalseForAll(LISTVIEW<uint32_t> rules, INTERPRETATION& I) {
-    for (uint32_t k : rules)
+bool MODELGENERATOR::ruleBodyFalseForAll(LISTVIEW<uint32_t> ruleList, INTERPRETATION& I) {
+    for (uint32_t k : ruleList)
         if (!onRuleBodyFalse(ruleAt(k), I)) return false;
     return true;
 }
@@ -321,13 +321,13 @@ bool MODELGENERATOR::ruleBodyFalseForAll(LISTVIEW<uint32_t> rules, INTERPRETATIO
 // became false (positive: a's positive literals, else its negated ones): one
 // open literal less each, then the constraint's test.
 bool MODELGENERATOR::shortenConstraints(int32_t a, bool positive, INTERPRETATION& I) {
-    const LISTVIEW<uint32_t> constraints =
-        eventList(eventRun(a), positive ? EVENTS_POSCONSTRAINT : EVENTS_NEGCONSTRAINT);
-    prefetchConstraints(constraints);
+    const LISTVIEW<uint32_t> handles =
+        eventList(layout.eventRun(a), positive ? EVENTS_POSCONSTRAINT : EVENTS_NEGCONSTRAINT);
+    prefetchConstraints(handles);
     // Each constraint not satisfied loads its record anyway: no gathering.
-    for (uint32_t h : constraints) {
-        if (constraintSatisfiedAt(h) != 0) continue;
-        uint32_t* c = constraintAt(h);
+    for (uint32_t h : handles) {
+        if (layout.constraintSatisfiedAt(h) != 0) continue;
+        uint32_t* c = layout.constraintAt(h);
         uint32_t& open = c[positive ? CONSTRAINT_OPENPOS : CONSTRAINT_OPENNEG];
         setCounter(open, open - 1);
         if (!constraintTest(c, I)) return false;
@@ -349,7 +349,7 @@ bool MODELGENERATOR::shortenConstraints(int32_t a, bool positive, INTERPRETATION
 // once: records of neighbouring atoms lie far apart, and loading them one by
 // one would wait for each in turn.
 void MODELGENERATOR::prefetchConstraints(LISTVIEW<uint32_t> handles) {
-    for (uint32_t h : handles) __builtin_prefetch(constraintAt(h), 1);
+    for (uint32_t h : handles) __builtin_prefetch(layout.constraintAt(h), 1);
 }
 
 // The records the next queued event's handler starts with, requested while
@@ -358,20 +358,20 @@ void MODELGENERATOR::prefetchConstraints(LISTVIEW<uint32_t> handles) {
 // false atom reads only the satisfied marks of its positive constraints,
 // which lie close together.
 void MODELGENERATOR::prefetchNextEvent() {
-    if (eventQueue.empty() || eventLists.empty()) return;
+    if (eventQueue.empty() || layout.eventLists.empty()) return;
     const EVENT& next = eventQueue.events[eventQueue.head];
     if (next.value == TV_TRUE) return;
-    const uint32_t* run = eventRun(next.atom);
+    const uint32_t* run = layout.eventRun(next.atom);
     if (next.value != TV_FALSE) prefetchConstraints(eventList(run, EVENTS_POSCONSTRAINT));
     prefetchRules(eventList(run, EVENTS_HEAD));
 }
 
-void MODELGENERATOR::prefetchRules(LISTVIEW<uint32_t> rules) const {
-    for (uint32_t k : rules) __builtin_prefetch(&ruleAt(k).counters[0], 1);
+void MODELGENERATOR::prefetchRules(LISTVIEW<uint32_t> ruleList) const {
+    for (uint32_t k : ruleList) __builtin_prefetch(&ruleAt(k).counters[0], 1);
 }
 
 bool MODELGENERATOR::onFalse(int32_t a, INTERPRETATION& I) {
-    const uint32_t* run = eventRun(a);
+    const uint32_t* run = layout.eventRun(a);
     const LISTVIEW<uint32_t> heads = eventList(run, EVENTS_HEAD), positive = eventList(run, EVENTS_POSCONSTRAINT);
     prefetchRules(heads);
     if (isAggregateAtom(a))
@@ -396,7 +396,7 @@ bool MODELGENERATOR::onFalse(int32_t a, INTERPRETATION& I) {
 }
 
 bool MODELGENERATOR::onMustBeTrue(int32_t a, INTERPRETATION& I) {
-    const uint32_t* run = eventRun(a);
+    const uint32_t* run = layout.eventRun(a);
     const LISTVIEW<uint32_t> heads = eventList(run, EVENTS_HEAD);
     prefetchConstraints(eventList(run, EVENTS_POSCONSTRAINT));
     prefetchRules(heads);
@@ -428,7 +428,7 @@ bool MODELGENERATOR::onMustBeTrue(int32_t a, INTERPRETATION& I) {
 // a was must-be-true: constraints, weak constraints, negated body literals
 // and aggregates were brought up to date then and are not visited again.
 bool MODELGENERATOR::onTrueSupported(int32_t a, INTERPRETATION& I) {
-    const uint32_t* run = eventRun(a);
+    const uint32_t* run = layout.eventRun(a);
     if (gusActive) noteHeadAssigned(a);
     for (uint32_t k : eventList(run, EVENTS_HEAD)) {
         GROUNDRULE& r = ruleAt(k);
@@ -442,7 +442,7 @@ bool MODELGENERATOR::onTrueSupported(int32_t a, INTERPRETATION& I) {
 }
 
 bool MODELGENERATOR::onTrueAssumed(int32_t a, INTERPRETATION& I) {
-    const uint32_t* run = eventRun(a);
+    const uint32_t* run = layout.eventRun(a);
     const LISTVIEW<uint32_t> heads = eventList(run, EVENTS_HEAD);
     prefetchConstraints(eventList(run, EVENTS_POSCONSTRAINT));
     prefetchRules(heads);

@@ -6,8 +6,8 @@
 namespace veltra {
 
 bool MODELGENERATOR::propagateRule(GROUNDRULE& r, INTERPRETATION& I) {
-    const RULESHAPE& shape = shapeOf(r);
-    const int32_t* atoms = ruleAtoms.data() + shape.start;
+    const PROGRAMLAYOUT::RULESHAPE& shape = shapeOf(r);
+    const int32_t* atoms = layout.ruleAtoms.data() + shape.start;
     const LISTVIEW<int32_t> hs{atoms, atoms + shape.heads};
     // The first undefined atom of the positive (or negated) body.
     auto firstUndefined = [&](bool positive) -> int32_t {
@@ -133,10 +133,10 @@ bool MODELGENERATOR::forceSingleSupport(int32_t a, INTERPRETATION& I) {
     // (read by index, without the record's shape).
     GROUNDRULE* found = nullptr;
     uint32_t index = 0;
-    for (uint32_t k : eventList(eventRun(a), EVENTS_HEAD)) {
+    for (uint32_t k : eventList(layout.eventRun(a), EVENTS_HEAD)) {
         GROUNDRULE& r = ruleAt(k);
         const uint32_t sole = soleTrueHead(r);
-        if (sole == 0 ? ruleStatus(r) == 0 : ruleAtoms[ruleShapes[k].start + sole - 1] == a) {
+        if (sole == 0 ? ruleStatus(r) == 0 : layout.ruleAtoms[layout.ruleShapes[k].start + sole - 1] == a) {
             found = &r;
             index = k;
             break;
@@ -153,8 +153,8 @@ bool MODELGENERATOR::forceSingleSupport(int32_t a, INTERPRETATION& I) {
         return false;
     };
     if (mustBeTrueHead(r) >= 2) return fail();
-    const RULESHAPE& shape = ruleShapes[index];
-    const int32_t* heads = ruleAtoms.data() + shape.start;
+    const PROGRAMLAYOUT::RULESHAPE& shape = layout.ruleShapes[index];
+    const int32_t* heads = layout.ruleAtoms.data() + shape.start;
     const int32_t* positive = heads + shape.heads;
     const int32_t* negative = positive + shape.positive;
     const int32_t* end = negative + shape.negative;

@@ -1,6 +1,7 @@
 // generator/search.cpp: the search over choice levels: a run, one level with
 // its choices and complements, one branch, and the partial model checks that
-// prove a level hopeless.
+// prove a level hopeless; the index of the rules that may offer a choice
+// (offerindex.h).
 #include <algorithm>
 #include <cassert>
 #include <deque>
@@ -51,7 +52,7 @@ void MODELGENERATOR::computeAnswerSets() {
     }
     if (answerSetsPrinted == 0) searchTimer.stop();
     totalTimer.stop();
-    offerIndexActive = false;
+    offers.active = false;
     stopLookaheadCache();
     endRun(interpretation);
     assert(groundRecordsStayed());
@@ -85,39 +86,43 @@ bool MODELGENERATOR::ruleOffersChoice(GROUNDRULE& rule, GROUNDLITERAL& literal, 
 
 void MODELGENERATOR::buildOfferIndex() {
     const size_t n = groundRules->size();
-    offerBits.assign((n + 63) / 64, 0);
-    offerSummary.assign((offerBits.size() + 63) / 64, 0);
-    offerCleared.clear();
+    offers.reset(n);
     for (size_t r = 0; r < n; ++r) {
         GROUNDRULE& rule = (*groundRules)[r];
-        if (ruleStatus(rule) == 0 && openPosBody(rule) == 0) markOffer(r);
+        if (ruleStatus(rule) == 0 && openPosBody(rule) == 0) offers.mark(r);
     }
-    offerIndexActive = true;
+    offers.active = true;
 }
 
-void MODELGENERATOR::clearOffer(size_t rule) {
-    uint64_t& word = offerBits[rule >> 6];
+void OFFERINDEX::reset(size_t ruleCount) {
+    bits.assign((ruleCount + 63) / 64, 0);
+    summary.assign((bits.size() + 63) / 64, 0);
+    cleared.clear();
+}
+
+void OFFERINDEX::clear(size_t rule) {
+    uint64_t& word = bits[rule >> 6];
     word &= ~(uint64_t(1) << (rule & 63));
-    if (word == 0) offerSummary[rule >> 12] &= ~(uint64_t(1) << ((rule >> 6) & 63));
-    offerCleared.push_back(uint32_t(rule));
+    if (word == 0) summary[rule >> 12] &= ~(uint64_t(1) << ((rule >> 6) & 63));
+    cleared.push_back(uint32_t(rule));
 }
 
-size_t MODELGENERATOR::nextMarkedOffer(size_t from) const {
-    const size_t n = groundRules->size();
+size_t OFFERINDEX::next(size_t from, size_t ruleCount) const {
+    const size_t n = ruleCount;
     if (from >= n) return n;
     size_t w = from >> 6;
-    uint64_t bits = offerBits[w] & (~uint64_t(0) << (from & 63));
-    if (bits) return (w << 6) + size_t(__builtin_ctzll(bits));
+    uint64_t found = bits[w] & (~uint64_t(0) << (from & 63));
+    if (found) return (w << 6) + size_t(__builtin_ctzll(found));
     // The next non-zero word through the summary.
     size_t s = (w + 1) >> 6;
-    if (s >= offerSummary.size()) return n;
-    uint64_t summary = ((w + 1) & 63) ? offerSummary[s] & (~uint64_t(0) << ((w + 1) & 63)) : offerSummary[s];
-    while (!summary) {
-        if (++s >= offerSummary.size()) return n;
-        summary = offerSummary[s];
+    if (s >= summary.size()) return n;
+    uint64_t words = ((w + 1) & 63) ? summary[s] & (~uint64_t(0) << ((w + 1) & 63)) : summary[s];
+    while (!words) {
+        if (++s >= summary.size()) return n;
+        words = summary[s];
     }
-    w = (s << 6) + size_t(__builtin_ctzll(summary));
-    return (w << 6) + size_t(__builtin_ctzll(offerBits[w]));
+    w = (s << 6) + size_t(__builtin_ctzll(words));
+    return (w << 6) + size_t(__builtin_ctzll(bits[w]));
 }
 
 namespace {
@@ -127,13 +132,14 @@ namespace {
 // cleared until this level is left.
 bool firstOffer(MODELGENERATOR& g, const INTERPRETATION& I, size_t from, size_t to, RULECURSOR& cursor) {
     std::vector<GROUNDRULE>& rules = *g.groundRules;
-    for (size_t r = g.nextMarkedOffer(from); r < to; r = g.nextMarkedOffer(r + 1)) {
+    const size_t n = rules.size();
+    for (size_t r = g.offers.next(from, n); r < to; r = g.offers.next(r + 1, n)) {
         ++g.work.choiceRulesScanned;
         if (g.ruleOffersChoice(rules[r], cursor.literal, cursor.position, I)) {
             cursor.rule = r;
             return true;
         }
-        g.clearOffer(r);
+        g.offers.clear(r);
     }
     return false;
 }

@@ -46,8 +46,8 @@ bool MODELGENERATOR::canFound(GROUNDRULE& rule, int32_t c, const INTERPRETATION&
 
 // The positive body atoms of rule, from the flat copy.
 LISTVIEW<int32_t> MODELGENERATOR::positiveBodyAtoms(const GROUNDRULE& rule) const {
-    const RULESHAPE& s = shapeOf(rule);
-    const int32_t* first = ruleAtoms.data() + s.start + s.heads;
+    const PROGRAMLAYOUT::RULESHAPE& s = shapeOf(rule);
+    const int32_t* first = layout.ruleAtoms.data() + s.start + s.heads;
     return LISTVIEW<int32_t>{first, first + s.positive};
 }
 
@@ -102,19 +102,19 @@ void MODELGENERATOR::resetUnfoundedSources() {
                 if (gus.component[b] == c) gus.headRules.push_back(b);
             gus.headRules[count] = int32_t(gus.headRules.size() - count - 1);
         }
-        LISTVIEW<GROUNDRULE*> rules = posBodyOccurrences[p];
+        LISTVIEW<GROUNDRULE*> leading = posBodyOccurrences[p];
         for (uint32_t k = 0, run = posBodySplit[size_t(p)]; k < run; ++k) {
-            gus.bodyRules.push_back(int32_t(rules[k] - firstRule));
-            gus.bodyRules.push_back(headInComponent(headAtoms(*rules[k]), gus.component, c));
+            gus.bodyRules.push_back(int32_t(leading[k] - firstRule));
+            gus.bodyRules.push_back(headInComponent(headAtoms(*leading[k]), gus.component, c));
         }
     }
     gus.headStart[size_t(n)] = uint32_t(gus.headRules.size());
     gus.bodyStart[size_t(n)] = uint32_t(gus.bodyRules.size());
     // Only a rule with a member among several head atoms can stop being a
     // source when another of them is assigned.
-    for (const RULESHAPE& shape : ruleShapes) {
+    for (const PROGRAMLAYOUT::RULESHAPE& shape : layout.ruleShapes) {
         if (shape.heads < 2) continue;
-        const int32_t* heads = ruleAtoms.data() + shape.start;
+        const int32_t* heads = layout.ruleAtoms.data() + shape.start;
         if (std::none_of(heads, heads + shape.heads, [this](int32_t h) { return gus.component[h] >= 0; })) continue;
         for (uint32_t i = 0; i < shape.heads; ++i) gus.atomState[heads[i]] |= GUS_COHEAD;
     }
@@ -245,16 +245,16 @@ void MODELGENERATOR::findSources(int32_t c, const INTERPRETATION& I) {
             const int32_t q = gusAtomQueue.pop().atom;
             ++work.gusAtomsVisited;
             const int32_t* const bodyEnd = gus.bodyRules.data() + gus.bodyStart[size_t(q) + 1];
-            for (const int32_t* at = gus.bodyRules.data() + gus.bodyStart[size_t(q)]; at != bodyEnd; at += 2) {
-                int32_t& waiting = gus.waiting[size_t(at[0])];
+            for (const int32_t* pair = gus.bodyRules.data() + gus.bodyStart[size_t(q)]; pair != bodyEnd; pair += 2) {
+                int32_t& waiting = gus.waiting[size_t(pair[0])];
                 if (waiting == 0 || --waiting != 0) continue;
-                const int32_t h = at[1];
-                if ((gus.atomState[h] & GUS_SOURCED) || !canFoundMember(firstRule[at[0]], h, c, I)) continue;
+                const int32_t h = pair[1];
+                if ((gus.atomState[h] & GUS_SOURCED) || !canFoundMember(firstRule[pair[0]], h, c, I)) continue;
                 // Every body atom inside has its source now.
                 int32_t rank = 0;
-                for (const int32_t b : positiveBodyAtoms(firstRule[at[0]]))
+                for (const int32_t b : positiveBodyAtoms(firstRule[pair[0]]))
                     if (gus.component[b] == c) rank = std::max(rank, gus.rank[b] + 1);
-                takeSource(h, firstRule + at[0], rank);
+                takeSource(h, firstRule + pair[0], rank);
             }
         }
     }
@@ -347,14 +347,14 @@ void MODELGENERATOR::foundComponentFromScratch(int32_t c, const INTERPRETATION& 
     for (int32_t p : gdg->components[c]) {
         if (p >= groundAtomCount) continue;
         ++work.gusAtomsVisited;
-        LISTVIEW<GROUNDRULE*> rules = headOccurrences[p];
+        LISTVIEW<GROUNDRULE*> heads = headOccurrences[p];
         if (I.values[p] == TV_FALSE) {
             gusScratch.values[p] = GUS_FALSE;
-            for (GROUNDRULE* r : rules) gusPending(*r) = 0;
+            for (GROUNDRULE* r : heads) gusPending(*r) = 0;
             continue;
         }
         gusScratch.values[p] = GUS_UNFOUNDED;
-        for (GROUNDRULE* r : rules) {
+        for (GROUNDRULE* r : heads) {
             gusPending(*r) = 0;
             if (gusScratch.values[p] == GUS_FOUNDED || !canFound(*r, c, I)) continue;
             // The rule waits for its positive body atoms inside c.
@@ -379,10 +379,10 @@ void MODELGENERATOR::foundComponentFromScratch(int32_t c, const INTERPRETATION& 
     // has a head atom in the atom's component.
     while (!gusAtomQueue.empty()) {
         const int32_t q = gusAtomQueue.pop().atom;
-        LISTVIEW<GROUNDRULE*> rules = posBodyOccurrences[q];
+        LISTVIEW<GROUNDRULE*> leading = posBodyOccurrences[q];
         const uint32_t run = posBodySplit.empty() ? 0 : posBodySplit[q];
         for (uint32_t k = 0; k < run; ++k) {
-            GROUNDRULE& r = *rules[k];
+            GROUNDRULE& r = *leading[k];
             if (gusPending(r) != 1) continue;
             if (--gusPendingBody(r) != 0) continue;
             const int32_t h = headInComponent(headAtoms(r), gus.component, c);

@@ -41,7 +41,7 @@ void runCase(const AGGREGATECASE& c) {
 // The function of an aggregate atom.
 const AGGREGATEFUNCTION& aggregateFunction(int32_t atom, GENERATORRUN& run) {
     MODELGENERATOR& g = run.gen();
-    return g.aggregateFunction(g.aggregateAtomInfo[g.aggregateAtomSlot[atom]].aggregate);
+    return g.aggregateFunction(g.aggregates.aggregateAtomInfo[g.aggregates.aggregateAtomSlot[atom]].aggregate);
 }
 
 }  // namespace

@@ -56,9 +56,9 @@ const CORRUPTION corruptions[] = {
      [](MODELGENERATOR& g, INTERPRETATION&) { return bump(g.supportCount[atomIndex("e")], 1); }},
     {"constraint", "of constraint",
      [](MODELGENERATOR& g, INTERPRETATION&) {
-         for (uint32_t h : g.constraintHandles)
-             if (g.constraintSatisfiedAt(h) == 0)
-                 return bump(g.constraintAt(h)[MODELGENERATOR::CONSTRAINT_OPENNEG], 1u);
+         for (uint32_t h : g.layout.constraintHandles)
+             if (g.layout.constraintSatisfiedAt(h) == 0)
+                 return bump(g.layout.constraintAt(h)[CONSTRAINT_OPENNEG], 1u);
          ADD_FAILURE() << "no open constraint";
          return std::function<void()>([] {});
      }},
@@ -71,8 +71,8 @@ const CORRUPTION corruptions[] = {
      }},
     {"aggregate bounds", "the bounds of aggregate",
      [](MODELGENERATOR& g, INTERPRETATION&) {
-         const int32_t slot = g.aggregateAtomSlot[onlyAggregateAtom()];
-         return bump(g.aggregateFunction(g.aggregateAtomInfo[slot].aggregate).upper, int64_t(1));
+         const int32_t slot = g.aggregates.aggregateAtomSlot[onlyAggregateAtom()];
+         return bump(g.aggregateFunction(g.aggregates.aggregateAtomInfo[slot].aggregate).upper, int64_t(1));
      }},
     {"must-be-true count", "must-be-true count",
      [](MODELGENERATOR&, INTERPRETATION& I) { return bump(I.mustBeTrueCount, 1); }},

@@ -75,13 +75,14 @@ SEARCHSTATE snapshot(const MODELGENERATOR& generator, const INTERPRETATION& inte
     s.cost = interpretation.cost.values;
     for (const GROUNDRULE& r : groundRules) s.counters.insert(s.counters.end(), r.counters, r.counters + 7);
     // The constraints' counters (with their fixed atoms) are the generator's.
-    s.counters.insert(s.counters.end(), generator.constraintData.begin(), generator.constraintData.end());
+    s.counters.insert(s.counters.end(), generator.layout.constraintData.begin(), generator.layout.constraintData.end());
     for (const GROUNDWEAKCONSTRAINT& w : groundWeakConstraints)
         s.counters.insert(s.counters.end(), w.counters, w.counters + 3);
     s.supportCount = generator.supportCount;
     for (const auto& f : aggregatesByIndex) s.aggregates.insert(s.aggregates.end(), {f->lower, f->upper, f->extra1(), f->extra2()});
-    s.aggregates.insert(s.aggregates.end(), generator.trueElements.begin(), generator.trueElements.end());
-    s.aggregates.insert(s.aggregates.end(), generator.decidedSuffix.begin(), generator.decidedSuffix.end());
+    const AGGREGATESTATE& kept = generator.aggregates;
+    s.aggregates.insert(s.aggregates.end(), kept.trueElements.begin(), kept.trueElements.end());
+    s.aggregates.insert(s.aggregates.end(), kept.decidedSuffix.begin(), kept.decidedSuffix.end());
     s.checkAtoms = generator.checkAtomList;
     return s;
 }
