@@ -205,14 +205,16 @@ int combinedCriterion(uint32_t c, int32_t kind, const ENTRY& a, const ENTRY& b,
 }
 
 // Random records: counters from a range (small ones tie), the head-cycle
-// ratio's divisor at least 1, costs on two levels when asked for.
+// counts not negative (they count rules and atoms), costs on two levels when
+// asked for.
 struct RECORDS {
     std::mt19937 random{20261213};
     HEURISTICINFO make(int64_t range, bool costs) {
         std::uniform_int_distribution<int64_t> value(-range, range);
         HEURISTICINFO x(costs ? 2 : 0);
         for (int i = 0; i < HEURISTICINFO::counterCount; ++i) x.counter(i) = int32_t(value(random));
-        x.madeTrueInHeadCycles = int32_t(std::abs(int64_t(x.madeTrueInHeadCycles)) % (int64_t(1) << 30));
+        for (int32_t* count : {&x.headCycleRulesSupported, &x.madeTrueInHeadCycles})
+            *count = int32_t(std::abs(int64_t(*count)) % (int64_t(1) << 31));
         if (!costs) {
             x.resultingCost.reset();
             x.satisfiedWeakCost.reset();
@@ -309,11 +311,7 @@ TEST(CriteriaTable, ListsRankAsDefined) {
         list.capacity = 3;
         std::vector<std::pair<int32_t, ENTRY>> expected;
         for (int32_t atom = 0; atom < 8; ++atom) {
-            // Keys rank as the criteria do where no number wraps: no
-            // negative head-cycle counts, whose ratios are near 2^128.
-            HEURISTICINFO own = records.make(1 + round % 3, costs), other = records.make(1 + round % 3, costs);
-            own.headCycleRulesSupported = std::abs(own.headCycleRulesSupported);
-            other.headCycleRulesSupported = std::abs(other.headCycleRulesSupported);
+            const HEURISTICINFO own = records.make(1 + round % 3, costs), other = records.make(1 + round % 3, costs);
             considerCandidate(list, atom, false, own, combine ? &other : nullptr, criteria, kinds, combine);
             const ENTRY e{plainOf(&own), plainOf(combine ? &other : nullptr)};
             auto order = [&](const ENTRY& x) {  // e against x
