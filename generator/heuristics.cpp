@@ -674,7 +674,8 @@ void packedKey(const PACKEDKEY& plan, const HEURISTICINFO& record, const HEURIST
     record.getCounters(counts);
     if (complement) complement->getCounters(counts + counterCount);
     ENTRYVIEW* v = nullptr;
-    // The numbers of criteria 13 and 37 under adding kinds fit 64 bits too.
+    // The numbers of the other forms that rank by number (nonzero, ratio)
+    // fit 64 bits too under adding kinds.
     auto value = [&](const PACKEDKEY::COLUMN& column) -> int64_t {
         if (column.linear)
             return linearValue(plan.terms.data() + column.firstTerm, plan.terms.data() + column.endTerm, counts);
