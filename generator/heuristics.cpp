@@ -1,13 +1,22 @@
 // generator/heuristics.cpp: the comparison criteria over lookahead records,
 // the combination of a literal's record with its complement's, and the
-// bounded candidate list they rank.
+// bounded candidate list they rank. What a criterion and a combination kind
+// are comes from the tables of generator/criteria.h. The code of each row is
+// generated from them at compile time (templates over the row, called
+// through an array with one entry per row), and a criteria list is prepared
+// once into the factors of the numbers that are linear in the counters, so
+// that ranking reads no table at run time.
 #include "generator/heuristics.h"
 
+#include <algorithm>
+#include <array>
 #include <cassert>
 #include <iostream>
 #include <limits>
+#include <utility>
 
 #include "core/finish.h"
+#include "generator/criteria.h"
 
 namespace veltra {
 
@@ -15,141 +24,66 @@ namespace {
 
 using WIDEINT = __int128;
 using WIDECOST = unsigned __int128;
+using COSTFIELD = COSTPOINTER HEURISTICINFO::*;
 
-// Counter positions in a record (HEURISTICINFO::counter), named after the
-// fields.
-constexpr int positionOf(int32_t HEURISTICINFO::*field) {
-    for (int i = 0; i < HEURISTICINFO::counterCount; ++i)
-        if (heuristicCounters[i] == field) return i;
-    return -1;
+constexpr int counterCount = HEURISTICINFO::counterCount;
+constexpr int madeTrueAt = counterPosition(&HEURISTICINFO::madeTrue);
+constexpr int headCycleRulesAt = counterPosition(&HEURISTICINFO::headCycleRulesSupported);
+constexpr int madeTrueInHeadCyclesAt = counterPosition(&HEURISTICINFO::madeTrueInHeadCycles);
+
+// ---------------------------------------------------------------------------
+// Records as the criteria read them.
+
+// A record's counters, and its cost vectors read from the record: the
+// resulting cost less base on its first baseSlots levels, in wide
+// arithmetic. No record reads as all zero without costs.
+struct RECORDVIEW {
+    int32_t c[counterCount];
+    const HEURISTICINFO* record = nullptr;
+    const uint64_t* base = nullptr;
+    uint32_t baseSlots = 0;
+};
+
+void viewRecord(const HEURISTICINFO* x, RECORDVIEW& v, const uint64_t* base = nullptr, uint32_t baseSlots = 0) {
+    x ? x->getCounters(v.c) : std::fill(v.c, v.c + counterCount, 0);
+    v.record = x;
+    v.base = base;
+    v.baseSlots = baseSlots;
 }
-constexpr int MADE_TRUE = positionOf(&HEURISTICINFO::madeTrue);
-constexpr int MADE_TRUE_S2 = positionOf(&HEURISTICINFO::madeTrueSupport2);
-constexpr int MADE_TRUE_S3 = positionOf(&HEURISTICINFO::madeTrueSupport3);
-constexpr int MADE_MBT = positionOf(&HEURISTICINFO::madeMustBeTrue);
-constexpr int MADE_MBT_S2 = positionOf(&HEURISTICINFO::madeMustBeTrueSupport2);
-constexpr int MADE_MBT_S3 = positionOf(&HEURISTICINFO::madeMustBeTrueSupport3);
-constexpr int ITEMS_SATISFIED = positionOf(&HEURISTICINFO::itemsSatisfied);
-constexpr int ITEMS_SATISFIED_CLOSED = positionOf(&HEURISTICINFO::itemsSatisfiedClosed);
-constexpr int ITEMS_CLOSED = positionOf(&HEURISTICINFO::itemsClosed);
-constexpr int ATOMS_DECIDED = positionOf(&HEURISTICINFO::atomsDecided);
-constexpr int HEAD_CYCLE_RULES = positionOf(&HEURISTICINFO::headCycleRulesSupported);
-constexpr int MADE_TRUE_IN_HEAD_CYCLES = positionOf(&HEURISTICINFO::madeTrueInHeadCycles);
-constexpr int COUNTERS = HEURISTICINFO::counterCount;
 
-// A record with counters and costs wide enough for every combination, so
-// that products and scaling never overflow.
+// A combined record: counters and costs wide enough for every combination,
+// so that products and scaling never overflow.
 struct WIDEINFO {
-    WIDEINT c[COUNTERS] = {};
+    WIDEINT c[counterCount] = {};
     bool hasCost = false;
     std::vector<WIDECOST> resultingCost, satisfiedWeakCost;
 };
 
-// The counters of a record in declaration order.
-void counters32(const HEURISTICINFO& x, int32_t* c) { x.getCounters(c); }
-
-void toWide(const HEURISTICINFO& x, WIDEINFO& w) {
-    int32_t v[COUNTERS];
-    counters32(x, v);
-    for (int i = 0; i < COUNTERS; ++i) w.c[i] = v[i];
-    w.hasCost = x.resultingCost && x.satisfiedWeakCost;
-    w.resultingCost.clear();
-    w.satisfiedWeakCost.clear();
-    if (!w.hasCost) return;
-    for (uint64_t v : x.resultingCost->values) w.resultingCost.push_back(v);
-    for (uint64_t v : x.satisfiedWeakCost->values) w.satisfiedWeakCost.push_back(v);
+int64_t count(const RECORDVIEW& x, int i) { return x.c[i]; }
+WIDEINT count(const WIDEINFO& x, int i) { return x.c[i]; }
+bool hasCost(const RECORDVIEW& x) { return x.record && x.record->resultingCost && x.record->satisfiedWeakCost; }
+bool hasCost(const WIDEINFO& x) { return x.hasCost; }
+size_t costSize(const RECORDVIEW& x, COSTFIELD f) { return (x.record->*f)->size(); }
+WIDECOST costAt(const RECORDVIEW& x, COSTFIELD f, size_t i) {
+    const WIDECOST v = (x.record->*f)->values[i];
+    return f == &HEURISTICINFO::resultingCost && i < x.baseSlots ? v - x.base[i] : v;
 }
-
-int sign(WIDEINT x) { return x > 0 ? 1 : (x < 0 ? -1 : 0); }
-
-int compareCostVectors(const std::vector<WIDECOST>& a, const std::vector<WIDECOST>& b) {
-    if (a.size() != b.size()) return 0;
-    for (size_t i = a.size(); i-- > 0;)
-        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
-    return 0;
+template <class W>  // WIDEINFO, const or not
+auto& costsOf(W& x, COSTFIELD f) {
+    return f == &HEURISTICINFO::resultingCost ? x.resultingCost : x.satisfiedWeakCost;
 }
+size_t costSize(const WIDEINFO& x, COSTFIELD f) { return costsOf(x, f).size(); }
+WIDECOST costAt(const WIDEINFO& x, COSTFIELD f, size_t i) { return costsOf(x, f)[i]; }
+constexpr COSTFIELD costFields[] = {&HEURISTICINFO::resultingCost, &HEURISTICINFO::satisfiedWeakCost};
 
-WIDEINT d0(const WIDEINFO& x) { return x.c[MADE_TRUE] - x.c[MADE_MBT]; }
-WIDEINT d1(const WIDEINFO& x) { return x.c[MADE_TRUE_S2] - x.c[MADE_MBT_S2]; }
-WIDEINT d2(const WIDEINFO& x) { return x.c[MADE_TRUE_S3] - x.c[MADE_MBT_S3]; }
-
-// headCycleRulesSupported * 1000 / (madeTrueInHeadCycles + 1), unsigned.
-WIDEINT headCycleRatio(WIDEINT supported, WIDEINT madeTrue) {
-    const WIDECOST s = WIDECOST(supported), m = WIDECOST(madeTrue);
-    return WIDEINT((s * 1000) / (m + 1));
-}
-WIDEINT headCycleRatio(const WIDEINFO& x) {
-    return headCycleRatio(x.c[HEAD_CYCLE_RULES], x.c[MADE_TRUE_IN_HEAD_CYCLES]);
-}
-
-[[noreturn]] void invalidCriterion(uint32_t base) {
-    std::cerr << base << ": Invalid heuristic comparison index.\n";
-    finish(1);
-}
-
-bool validCriterion(uint32_t base) {
-    return base <= 16 || base == 21 || (base >= 29 && base <= 31) || base == 33 || base == 34 || base == 37;
-}
-
-// The criterion without reversal; base is below 1000.
-int compareWide(uint32_t base, const WIDEINFO& a, const WIDEINFO& b) {
-    switch (base) {
-    case 0: return sign(d0(a) - d0(b));
-    case 2: return sign(d1(a) - d1(b));
-    case 4: return sign(d2(a) - d2(b));
-    case 1:
-    case 3:
-    case 5:
-        if ((a.c[MADE_TRUE] == 0) != (b.c[MADE_TRUE] == 0)) return 0;
-        return compareWide(base - 1, a, b);
-    case 6: return sign(a.c[ITEMS_SATISFIED] - b.c[ITEMS_SATISFIED]);
-    case 7: return a.hasCost && b.hasCost ? -compareCostVectors(a.resultingCost, b.resultingCost) : 0;
-    case 8: return a.hasCost && b.hasCost ? compareCostVectors(a.satisfiedWeakCost, b.satisfiedWeakCost) : 0;
-    case 9: return sign(a.c[MADE_TRUE] - b.c[MADE_TRUE]);
-    case 10: return sign(a.c[MADE_TRUE_S2] - b.c[MADE_TRUE_S2]);
-    case 11: return sign(a.c[MADE_TRUE_S3] - b.c[MADE_TRUE_S3]);
-    case 12: {
-        const uint32_t order[] = {0, 2, 4, 15, 7, 8, 9, 10, 11};
-        for (uint32_t k : order)
-            if (int r = compareWide(k, a, b)) return r;
-        return 1;
+void wideOf(const RECORDVIEW& x, WIDEINFO& w) {
+    for (int i = 0; i < counterCount; ++i) w.c[i] = x.c[i];
+    w.hasCost = hasCost(x);
+    for (COSTFIELD f : costFields) {
+        std::vector<WIDECOST>& to = costsOf(w, f);
+        to.resize(w.hasCost ? costSize(x, f) : 0);
+        for (size_t i = 0; i < to.size(); ++i) to[i] = costAt(x, f, i);
     }
-    case 13: return int(a.c[MADE_TRUE] != 0) - int(b.c[MADE_TRUE] != 0);
-    case 14: return sign((-d0(a) - 2 * d1(a) - d2(a)) - (-d0(b) - 2 * d1(b) - d2(b)));
-    case 15: return sign(a.c[ITEMS_SATISFIED_CLOSED] - b.c[ITEMS_SATISFIED_CLOSED]);
-    case 16:
-        return sign((a.c[ITEMS_SATISFIED_CLOSED] - a.c[ITEMS_CLOSED]) -
-                    (b.c[ITEMS_SATISFIED_CLOSED] - b.c[ITEMS_CLOSED]));
-    case 21: return sign(a.c[ATOMS_DECIDED] - b.c[ATOMS_DECIDED]);
-    case 29: return sign((d0(a) - 24 * d1(a) - 4 * d2(a)) - (d0(b) - 24 * d1(b) - 4 * d2(b)));
-    case 30: return sign((d0(a) - 8 * d1(a) - 2 * d2(a)) - (d0(b) - 8 * d1(b) - 2 * d2(b)));
-    case 31: return sign((d0(a) - 3 * d1(a) - d2(a)) - (d0(b) - 3 * d1(b) - d2(b)));
-    case 33: return sign((4 * d0(a) - 5 * d1(a) - 2 * d2(a)) - (4 * d0(b) - 5 * d1(b) - 2 * d2(b)));
-    case 34: return sign((9 * d0(a) - 7 * d1(a) - 3 * d2(a)) - (9 * d0(b) - 7 * d1(b) - 3 * d2(b)));
-    case 37: return sign(headCycleRatio(a) - headCycleRatio(b));
-    default: invalidCriterion(base);
-    }
-}
-
-// Splits an index into its criterion and its direction.
-uint32_t baseOf(uint32_t c, bool& reversed) {
-    reversed = (c / 1000) % 2 == 1;
-    return c % 1000;
-}
-
-int compareWideIndex(uint32_t c, const WIDEINFO& a, const WIDEINFO& b) {
-    bool reversed;
-    const uint32_t base = baseOf(c, reversed);
-    const int r = compareWide(base, a, b);
-    return reversed ? -r : r;
-}
-
-// An all-zero record: the complement record of an entry without one.
-void zeroWide(WIDEINFO& w) {
-    for (WIDEINT& v : w.c) v = 0;
-    w.hasCost = false;
-    w.resultingCost.clear();
-    w.satisfiedWeakCost.clear();
 }
 
 void scaleWide(WIDEINFO& x, WIDEINT k) {
@@ -158,352 +92,460 @@ void scaleWide(WIDEINFO& x, WIDEINT k) {
     for (WIDECOST& v : x.satisfiedWeakCost) v *= WIDECOST(k);
 }
 
-// out := x op y counter by counter and cost by cost; op 0 adds, 1
-// multiplies. out may be x or y: element i reads only element i.
-void pairWide(const WIDEINFO& x, const WIDEINFO& y, int op, WIDEINFO& out) {
-    for (int i = 0; i < COUNTERS; ++i) out.c[i] = op == 0 ? x.c[i] + y.c[i] : x.c[i] * y.c[i];
-    const bool hasCost = x.hasCost && y.hasCost;
-    auto pair = [op](const std::vector<WIDECOST>& u, const std::vector<WIDECOST>& v, std::vector<WIDECOST>& w) {
-        const size_t n = u.size() < v.size() ? u.size() : v.size();
-        for (size_t i = 0; i < n && i < w.size(); ++i) w[i] = op == 0 ? u[i] + v[i] : u[i] * v[i];
-        for (size_t i = w.size(); i < n; ++i) w.push_back(op == 0 ? u[i] + v[i] : u[i] * v[i]);
-        w.resize(n);
-    };
-    if (hasCost) {
-        pair(x.resultingCost, y.resultingCost, out.resultingCost);
-        pair(x.satisfiedWeakCost, y.satisfiedWeakCost, out.satisfiedWeakCost);
-    } else {
-        out.resultingCost.clear();
-        out.satisfiedWeakCost.clear();
-    }
-    out.hasCost = hasCost;
+// The sign of a - b. Numbers of a record's counters stay far inside 64
+// bits; wide ones differ as in two's complement, wrapping (only the ratios
+// of negative counts come near the ends of the range).
+int compareNumbers(int64_t a, int64_t b) { return a > b ? 1 : (a < b ? -1 : 0); }
+int compareNumbers(WIDEINT a, WIDEINT b) {
+    const WIDEINT d = WIDEINT(WIDECOST(a) - WIDECOST(b));
+    return d > 0 ? 1 : (d < 0 ? -1 : 0);
 }
 
-// Whether Q counts as worse than O under the criteria list (ties: O is worse).
-bool complementIsWorse(const WIDEINFO& o, const WIDEINFO& q, const std::vector<int32_t>& criteria) {
+// Cost vectors of one field compared from the highest level down; vectors
+// of different lengths tie.
+template <class REC>
+int compareCosts(const REC& a, const REC& b, COSTFIELD f) {
+    const size_t n = costSize(a, f);
+    if (n != costSize(b, f)) return 0;
+    for (size_t i = n; i-- > 0;) {
+        const WIDECOST x = costAt(a, f, i), y = costAt(b, f, i);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+// headCycleRulesSupported * 1000 / (madeTrueInHeadCycles + 1), unsigned; in
+// 64 bits where that is exact.
+WIDEINT headCycleRatio(WIDEINT supported, WIDEINT madeTrue) {
+    const WIDECOST s = WIDECOST(supported), m = WIDECOST(madeTrue);
+    if (m == 0) return WIDEINT(s * 1000);
+    if (s >> 54 == 0 && m >> 63 == 0) return WIDEINT(uint64_t(s) * 1000 / (uint64_t(m) + 1));
+    return WIDEINT(s * 1000 / (m + 1));
+}
+
+[[noreturn]] void invalidCriterion(uint32_t base) {
+    std::cerr << base << ": Invalid heuristic comparison index.\n";
+    finish(1);
+}
+
+// ---------------------------------------------------------------------------
+// A criterion over one record, per row.
+
+// A linear form over x's counters, unrolled: terms of factor 0 fold away.
+template <class REC, size_t... J>
+[[gnu::always_inline]] inline auto formValue(const COUNTERFORM& f, const REC& x, std::index_sequence<J...>) {
+    using T = decltype(count(x, 0));
+    return (T(0) + ... + (T(f.factor[J]) * count(x, int(J))));
+}
+template <class REC>
+[[gnu::always_inline]] inline auto formValue(const COUNTERFORM& f, const REC& x) {
+    return formValue(f, x, std::make_index_sequence<counterCount>());
+}
+
+template <uint32_t C, class REC, size_t... Q>
+[[gnu::always_inline]] inline auto weighedValue(const REC& x, std::index_sequence<Q...>) {
+    constexpr const CRITERION& row = criterionTable[C];
+    using T = decltype(count(x, 0));
+    return (T(0) + ... + (T(row.weight[Q]) * formValue(row.quantity[Q], x)));
+}
+
+// Row C's number for x (the criteria defined by a number).
+template <uint32_t C, class REC>
+[[gnu::always_inline]] inline auto aloneValue(const REC& x) {
+    constexpr const CRITERION& row = criterionTable[C];
+    using T = decltype(count(x, 0));
+    if constexpr (row.form == FORM::RATIO)
+        return headCycleRatio(count(x, headCycleRulesAt), count(x, madeTrueInHeadCyclesAt));
+    else if constexpr (row.form == FORM::NONZERO)
+        return T(formValue(row.quantity[0], x) != 0);
+    else
+        return weighedValue<C>(x, std::make_index_sequence<criterionTable[C].quantities>());
+}
+
+template <uint32_t C, class REC, size_t... I>
+int compareInTurn(const REC& a, const REC& b, std::index_sequence<I...>);
+
+// Row C's result for records a and b alone (above 0: a is better).
+template <uint32_t C, class REC>
+int compareAlone(const REC& a, const REC& b) {
+    constexpr const CRITERION& row = criterionTable[C];
+    if constexpr (row.form == FORM::INVALID) {
+        invalidCriterion(C);
+    } else if constexpr (row.form == FORM::COST) {
+        if (!hasCost(a) || !hasCost(b)) return 0;
+        const int r = compareCosts(a, b, row.costField);
+        return row.lowerIsBetter ? -r : r;
+    } else if constexpr (row.form == FORM::SEQUENCE) {
+        return compareInTurn<C>(a, b, std::make_index_sequence<criterionTable[C].sequenceLength>());
+    } else {
+        if (row.zeroRule && (count(a, madeTrueAt) == 0) != (count(b, madeTrueAt) == 0)) return 0;
+        return compareNumbers(aloneValue<C>(a), aloneValue<C>(b));
+    }
+}
+
+template <uint32_t C, class REC, size_t... I>
+int compareInTurn(const REC& a, const REC& b, std::index_sequence<I...>) {
+    int r = 0;
+    (void)(((r = compareAlone<criterionTable[C].sequence[I]>(a, b)) != 0) || ...);
+    return r != 0 ? r : 1;
+}
+
+// ---------------------------------------------------------------------------
+// Combination kinds, per row of their table.
+
+// Kind K's join of a literal's value a with its complement's value b.
+template <size_t K>
+[[gnu::always_inline]] inline WIDEINT combineAs(WIDEINT a, WIDEINT b) {
+    constexpr COMBINATION k = combinationOf(K);
+    if constexpr (k.shape == SHAPE::SUM) {
+        return k.first * a + k.second * b;
+    } else if constexpr (k.shape == SHAPE::PICK) {
+        const WIDEINT lo = a < b ? a : b, hi = a < b ? b : a;
+        return k.first * lo + k.second * hi;
+    } else if constexpr (k.shape == SHAPE::PRODUCT) {
+        if constexpr (k.shifted) return (a + 1) * (b + 1);
+        if constexpr (!k.plusBoth) return k.scale * a * b;
+        if (a >= 0 && b >= 0) return k.scale * a * b + a + b;
+        return a + b < 0 ? a + b : a + b - k.scale * a * b;
+    } else {
+        return 0;
+    }
+}
+
+// f(kind's row index as a constant; combinationCount for kinds without a row).
+template <class F, size_t... K>
+auto onKind(int32_t kind, F&& f, std::index_sequence<K...>) {
+    decltype(f(std::integral_constant<size_t, 0>())) r{};
+    const bool found = ((kind == int32_t(K) && ((r = f(std::integral_constant<size_t, K>())), true)) || ...);
+    if (!found) r = f(std::integral_constant<size_t, combinationCount>());
+    return r;
+}
+template <class F>
+auto onKind(int32_t kind, F&& f) {
+    return onKind(kind, f, std::make_index_sequence<combinationCount>());
+}
+
+int compareAloneAt(uint32_t c, const RECORDVIEW& a, const RECORDVIEW& b);
+
+// Whether q counts as worse than o under the criteria list (ties: o is worse).
+bool complementIsWorse(const RECORDVIEW& o, const RECORDVIEW& q, const std::vector<int32_t>& criteria) {
     for (int32_t c : criteria)
-        if (int r = compareWideIndex(uint32_t(c), q, o)) return r < 0;
+        if (int r = compareAloneAt(uint32_t(c), q, o)) return r < 0;
     return false;
 }
 
-// One entry in wide form, converted once per comparison of two entries:
-// its own record, its complement's, and its combined record of the last
-// kind asked for.
-struct ENTRYVIEW {
-    WIDEINFO own, complement;
-    bool hasCombined = false;
-    int32_t combinedKind = 0;
-    WIDEINFO combined;
-    WIDEINFO workOwn, workComplement;  // scratch of the combination
-};
-
-void viewOf(const PTCANDIDATE& e, ENTRYVIEW& v) {
-    toWide(e.literalInfo, v.own);
-    if (e.complementInfo)
-        toWide(*e.complementInfo, v.complement);
-    else
-        zeroWide(v.complement);
-    v.hasCombined = false;
+// out := join(x, y) counter by counter, and level by level for the costs
+// when both have them (join of two WIDEINT, of two WIDECOST).
+template <class JOIN>
+void joinWide(const RECORDVIEW& x, const RECORDVIEW& y, JOIN join, WIDEINFO& out) {
+    for (int i = 0; i < counterCount; ++i) out.c[i] = join(WIDEINT(x.c[i]), WIDEINT(y.c[i]));
+    out.hasCost = hasCost(x) && hasCost(y);
+    for (COSTFIELD f : costFields) {
+        std::vector<WIDECOST>& to = costsOf(out, f);
+        to.resize(out.hasCost ? std::min(costSize(x, f), costSize(y, f)) : 0);
+        for (size_t i = 0; i < to.size(); ++i) to[i] = join(costAt(x, f, i), costAt(y, f, i));
+    }
 }
 
-// The entry's records combined by kind (kinds above 8: all zero).
-const WIDEINFO& combinedOf(ENTRYVIEW& v, int32_t kind, const std::vector<int32_t>& criteria) {
-    if (v.hasCombined && v.combinedKind == kind) return v.combined;
-    v.hasCombined = true;
-    v.combinedKind = kind;
-    WIDEINFO& out = v.combined;
-    WIDEINFO& o = v.workOwn;
-    WIDEINFO& q = v.workComplement;
-    // The kinds that scale a record work on copies of the two.
-    switch (kind) {
-    case 0: pairWide(v.own, v.complement, 0, out); break;
-    case 1: pairWide(v.own, v.complement, 1, out); break;
-    case 2:
-        pairWide(v.own, v.complement, 1, out);
-        scaleWide(out, 1024);
-        pairWide(v.own, v.complement, 0, o);  // o + q
-        pairWide(out, o, 0, out);
-        break;
-    case 3:
-        pairWide(v.own, v.complement, 1, out);  // the cost vectors as in kind 1
-        for (int i = 0; i < COUNTERS; ++i) out.c[i] = (v.own.c[i] + 1) * (v.complement.c[i] + 1);
-        break;
-    case 4:
-        o = v.own;
-        scaleWide(o, 2);
-        pairWide(o, v.complement, 0, out);
-        break;
-    case 5:
-    case 6:
-    case 7:
-    case 8: {
-        o = v.own;
-        q = v.complement;
+// The entry's own record o and complement record q joined by kind K.
+template <size_t K>
+void combineRecordsAs(const RECORDVIEW& o, const RECORDVIEW& q, const std::vector<int32_t>& criteria, WIDEINFO& out) {
+    static constexpr COMBINATION k = combinationOf(K);
+    // Weighted sums, and products, the costs as when not shifted.
+    auto sum = [](auto a, auto b) { return decltype(a)(k.first) * a + decltype(a)(k.second) * b; };
+    auto product = [](auto a, auto b) {
+        using T = decltype(a);
+        if constexpr (k.shifted && std::is_same_v<T, WIDEINT>) return (a + 1) * (b + 1);
+        return T(k.scale) * a * b + (k.plusBoth ? a + b : T(0));
+    };
+    if constexpr (k.shape == SHAPE::SUM) {
+        joinWide(o, q, sum, out);
+    } else if constexpr (k.shape == SHAPE::PICK) {
         const bool complementWorse = complementIsWorse(o, q, criteria);
-        WIDEINFO& worse = complementWorse ? q : o;
-        WIDEINFO& better = complementWorse ? o : q;
-        if (kind == 5) {
-            out = worse;
-        } else if (kind == 6) {
-            out = better;
+        const RECORDVIEW& worse = complementWorse ? q : o;
+        const RECORDVIEW& better = complementWorse ? o : q;
+        if constexpr (k.first == 0 || k.second == 0) {
+            wideOf(k.second == 0 ? worse : better, out);
+            if constexpr ((k.first | k.second) != 1) scaleWide(out, k.first | k.second);
         } else {
-            scaleWide(worse, kind == 7 ? 3 : 4);
-            scaleWide(better, kind == 7 ? 2 : 3);
-            pairWide(worse, better, 0, out);
+            joinWide(worse, better, sum, out);
         }
-        break;
+    } else if constexpr (k.shape == SHAPE::PRODUCT) {
+        joinWide(o, q, product, out);
+    } else {
+        for (WIDEINT& v : out.c) v = 0;
+        out.hasCost = false;
+        out.resultingCost.clear();
+        out.satisfiedWeakCost.clear();
     }
-    default: zeroWide(out); break;
+}
+
+// ---------------------------------------------------------------------------
+// A criterion over entries (a literal's record and its complement's), per row.
+
+// One entry as the criteria read it, and its records combined by each kind
+// asked for so far.
+struct ENTRYVIEW {
+    RECORDVIEW own, complement;
+    uint32_t joined = 0;                      // bit k: combined[k] is up to date
+    WIDEINFO combined[combinationCount + 1];  // the last: kinds without a row
+};
+
+void viewOf(const HEURISTICINFO& record, const HEURISTICINFO* complement, ENTRYVIEW& v,
+            const uint64_t* base = nullptr, uint32_t baseSlots = 0) {
+    viewRecord(&record, v.own, base, baseSlots);
+    viewRecord(complement, v.complement, base, baseSlots);
+    v.joined = 0;
+}
+void viewOf(const PTCANDIDATE& e, ENTRYVIEW& v) { viewOf(e.literalInfo, e.complementInfo.get(), v); }
+
+// The entry's records combined by kind.
+const WIDEINFO& combinedOf(ENTRYVIEW& v, int32_t kind, const std::vector<int32_t>& criteria) {
+    const uint32_t slot = kind >= 0 && uint32_t(kind) < combinationCount ? uint32_t(kind) : combinationCount;
+    WIDEINFO& out = v.combined[slot];
+    if (!(v.joined >> slot & 1)) {
+        v.joined |= 1u << slot;
+        onKind(kind, [&](auto k) {
+            combineRecordsAs<decltype(k)::value>(v.own, v.complement, criteria, out);
+            return 0;
+        });
     }
     return out;
 }
 
-int32_t clamp32(WIDEINT v) {
-    if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return int32_t(v);
+bool viewsDisagree(int32_t kind, ENTRYVIEW& a, ENTRYVIEW& b, const std::vector<int32_t>& criteria) {
+    const bool aZero = combinedOf(a, kind, criteria).c[madeTrueAt] == 0;
+    return aZero != (combinedOf(b, kind, criteria).c[madeTrueAt] == 0);
 }
 
-uint64_t clamp64(WIDECOST v) {
-    return v > std::numeric_limits<uint64_t>::max() ? std::numeric_limits<uint64_t>::max() : uint64_t(v);
+template <uint32_t C, size_t K, size_t... Q>
+[[gnu::always_inline]] inline WIDEINT jointSum(const ENTRYVIEW& v, std::index_sequence<Q...>) {
+    constexpr const CRITERION& row = criterionTable[C];
+    return (WIDEINT(0) + ... +
+            (WIDEINT(row.jointWeight[Q]) *
+             combineAs<K>(formValue(row.quantity[Q], v.own), formValue(row.quantity[Q], v.complement))));
 }
+
+// Row C's number for an entry under kind K, for rows that join quantities.
+template <uint32_t C, size_t K>
+[[gnu::always_inline]] inline WIDEINT jointValue(const ENTRYVIEW& v) {
+    constexpr const CRITERION& row = criterionTable[C];
+    static_assert(row.form == FORM::LINEAR || row.form == FORM::RATIO, "only numbers join by quantity");
+    if constexpr (row.form == FORM::RATIO)
+        return combineAs<K>(aloneValue<C>(v.own), aloneValue<C>(v.complement));
+    else
+        return jointSum<C, K>(v, std::make_index_sequence<criterionTable[C].quantities>());
+}
+
+// Row C's result for entries a and b under kind.
+template <uint32_t C>
+int compareJoint(int32_t kind, ENTRYVIEW& a, ENTRYVIEW& b, const std::vector<int32_t>& criteria) {
+    constexpr const CRITERION& row = criterionTable[C];
+    if constexpr (row.form == FORM::INVALID) {
+        invalidCriterion(C);
+    } else if constexpr (row.joint == JOINT::QUANTITIES) {
+        if (row.zeroRule && viewsDisagree(kind, a, b, criteria)) return 0;
+        return onKind(kind, [&](auto k) {
+            constexpr size_t K = decltype(k)::value;
+            return compareNumbers(jointValue<C, K>(a), jointValue<C, K>(b));
+        });
+    } else {
+        return compareAlone<C>(combinedOf(a, kind, criteria), combinedOf(b, kind, criteria));
+    }
+}
+
+// Row C's number for an entry: of its own record alone, or of its two
+// records under kind. Records ranked by number carry no costs, so that the
+// cost criteria tie (0).
+template <uint32_t C>
+WIDEINT entryValue(int32_t kind, ENTRYVIEW& v, bool combine, const std::vector<int32_t>& criteria) {
+    constexpr const CRITERION& row = criterionTable[C];
+    if constexpr (row.form == FORM::INVALID || row.form == FORM::COST || row.form == FORM::SEQUENCE) {
+        return 0;
+    } else if (!combine) {
+        return aloneValue<C>(v.own);
+    } else if constexpr (row.joint == JOINT::QUANTITIES) {
+        return onKind(kind, [&](auto k) { return jointValue<C, decltype(k)::value>(v); });
+    } else {
+        return aloneValue<C>(combinedOf(v, kind, criteria));
+    }
+}
+
+// The code of each row of the criteria table.
+struct ROWCODE {
+    int (*alone)(const RECORDVIEW&, const RECORDVIEW&);
+    int (*joint)(int32_t kind, ENTRYVIEW&, ENTRYVIEW&, const std::vector<int32_t>& criteria);
+    WIDEINT (*value)(int32_t kind, ENTRYVIEW&, bool combine, const std::vector<int32_t>& criteria);
+};
+template <size_t... C>
+constexpr std::array<ROWCODE, sizeof...(C)> codeOfRows(std::index_sequence<C...>) {
+    return {{ROWCODE{&compareAlone<C, RECORDVIEW>, &compareJoint<C>, &entryValue<C>}...}};
+}
+constexpr std::array<ROWCODE, criterionCount> criterionCode = codeOfRows(std::make_index_sequence<criterionCount>());
+
+const ROWCODE& codeOf(uint32_t base) {
+    if (base >= criterionCount) invalidCriterion(base);
+    return criterionCode[base];
+}
+
+// Criterion index c (1000 and more reverse it) for two records, for two entries.
+int compareAloneAt(uint32_t c, const RECORDVIEW& a, const RECORDVIEW& b) {
+    const int r = codeOf(c % 1000).alone(a, b);
+    return isReversed(c) ? -r : r;
+}
+int compareJointAt(uint32_t c, int32_t kind, ENTRYVIEW& a, ENTRYVIEW& b, const std::vector<int32_t>& criteria) {
+    const int r = codeOf(c % 1000).joint(kind, a, b, criteria);
+    return isReversed(c) ? -r : r;
+}
+
+// ---------------------------------------------------------------------------
+// Criteria lists prepared for ranking.
+
+// The factors of the number that criterion index c gives an entry of a
+// list, counters 0 to 11 of its own record and 12 to 23 of its complement's
+// (records without costs); false when that number is not linear in them.
+bool linearFactors(uint32_t c, int32_t kind, bool combine, int64_t (&factor)[2 * counterCount]) {
+    const CRITERION& row = criterionOf(c);
+    std::fill(factor, factor + 2 * counterCount, 0);
+    if (row.form == FORM::COST) return true;
+    if (row.form != FORM::LINEAR) return false;
+    const COMBINATION k = combinationOf(kind);
+    int64_t own = 1, other = 0;
+    if (combine && k.shape == SHAPE::NONE) return true;
+    if (combine && k.shape != SHAPE::SUM) return false;
+    if (combine) own = k.first, other = k.second;
+    const int8_t* weight = combine && row.joint == JOINT::QUANTITIES ? row.jointWeight : row.weight;
+    const int64_t sign = isReversed(c) ? -1 : 1;
+    for (int t = 0; t < row.quantities; ++t)
+        for (int j = 0; j < counterCount; ++j) {
+            const int64_t f = sign * weight[t] * row.quantity[t].factor[j];
+            factor[j] += own * f;
+            factor[counterCount + j] += other * f;
+        }
+    return true;
+}
+
+// A list with its kinds, each position's criterion, kind and direction, and
+// where the list ranks by number, the nonzero factors of the linear numbers.
+struct LISTPLAN {
+    std::vector<int32_t> criteria, kinds;
+    bool combine = false;
+    struct POSITION {
+        uint32_t index, base;
+        int32_t kind;
+        bool linear;
+        uint32_t firstTerm, endTerm;
+    };
+    std::vector<POSITION> positions;
+    std::vector<PACKEDKEY::TERM> terms;
+    bool keyed = true;  // every criterion ranks by one number per entry
+};
+
+bool rankedByNumber(const CRITERION& row) {
+    return row.form != FORM::INVALID && row.form != FORM::SEQUENCE && !row.zeroRule;
+}
+
+// The list prepared; the last list asked for is kept.
+const LISTPLAN& planOf(const std::vector<int32_t>& criteria, const std::vector<int32_t>& kinds, bool combine) {
+    static LISTPLAN plan;
+    static bool made = false;
+    if (made && plan.combine == combine && plan.criteria == criteria && plan.kinds == kinds) return plan;
+    made = true;
+    plan = LISTPLAN();
+    plan.criteria = criteria;
+    plan.kinds = kinds;
+    plan.combine = combine;
+    for (size_t i = 0; i < criteria.size(); ++i) {
+        const uint32_t c = uint32_t(criteria[i]);
+        LISTPLAN::POSITION p{c, c % 1000, i < kinds.size() ? kinds[i] : 0, false, 0, 0};
+        plan.keyed = plan.keyed && rankedByNumber(criterionOf(c));
+        int64_t factor[2 * counterCount];
+        p.linear = linearFactors(c, p.kind, combine, factor);
+        p.firstTerm = uint32_t(plan.terms.size());
+        for (int j = 0; j < 2 * counterCount && p.linear; ++j)
+            if (factor[j] != 0) plan.terms.push_back(PACKEDKEY::TERM{j, int32_t(factor[j])});
+        p.endTerm = uint32_t(plan.terms.size());
+        plan.positions.push_back(p);
+    }
+    return plan;
+}
+
+// Views for the public entry points; one thread, and each use is done
+// before another of the same view begins.
+ENTRYVIEW& view(int i) {
+    static ENTRYVIEW views[6];
+    return views[i];
+}
+
+// Linear forms of 32-bit counters with small factors stay far inside 64 bits.
+int64_t linearValue(const PACKEDKEY::TERM* term, const PACKEDKEY::TERM* end, const int32_t* counts) {
+    int64_t sum = 0;
+    for (; term != end; ++term) sum += int64_t(term->factor) * counts[term->counter];
+    return sum;
+}
+
+// The numbers of a list that ranks by number, one per position.
+void numbersOf(const LISTPLAN& plan, const HEURISTICINFO& record, const HEURISTICINFO* complement, __int128* key) {
+    assert(plan.keyed);
+    int32_t counts[2 * counterCount] = {};
+    record.getCounters(counts);
+    if (complement) complement->getCounters(counts + counterCount);
+    ENTRYVIEW* v = nullptr;
+    for (size_t i = 0; i < plan.positions.size(); ++i) {
+        const LISTPLAN::POSITION& p = plan.positions[i];
+        if (p.linear) {
+            key[i] = linearValue(plan.terms.data() + p.firstTerm, plan.terms.data() + p.endTerm, counts);
+            continue;
+        }
+        if (!v) {
+            v = &view(4);
+            viewOf(record, complement, *v);
+        }
+        const WIDEINT value = criterionCode[p.base].value(p.kind, *v, plan.combine, plan.criteria);
+        key[i] = isReversed(p.index) ? -value : value;
+    }
+}
+
+int32_t clamp32(WIDEINT v) {
+    return int32_t(std::clamp<WIDEINT>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+uint64_t clamp64(WIDECOST v) { return uint64_t(std::min<WIDECOST>(v, std::numeric_limits<uint64_t>::max())); }
 
 HEURISTICINFO fromWide(const WIDEINFO& w, const HEURISTICINFO& shape) {
     HEURISTICINFO x;
-    int32_t c[COUNTERS];
-    for (int i = 0; i < COUNTERS; ++i) c[i] = clamp32(w.c[i]);
+    int32_t c[counterCount];
+    for (int i = 0; i < counterCount; ++i) c[i] = clamp32(w.c[i]);
     x.setCounters(c);
-    if (shape.resultingCost && shape.satisfiedWeakCost) {
-        x.resultingCost = std::make_unique<COSTVECTOR>(shape.resultingCost->size());
-        x.satisfiedWeakCost = std::make_unique<COSTVECTOR>(shape.satisfiedWeakCost->size());
-        for (size_t i = 0; i < w.resultingCost.size() && i < x.resultingCost->size(); ++i)
-            x.resultingCost->values[i] = clamp64(w.resultingCost[i]);
-        for (size_t i = 0; i < w.satisfiedWeakCost.size() && i < x.satisfiedWeakCost->size(); ++i)
-            x.satisfiedWeakCost->values[i] = clamp64(w.satisfiedWeakCost[i]);
+    for (COSTFIELD f : costFields) {
+        if (!shape.resultingCost || !shape.satisfiedWeakCost) break;
+        x.*f = std::make_unique<COSTVECTOR>((shape.*f)->size());
+        const std::vector<WIDECOST>& from = costsOf(w, f);
+        for (size_t i = 0; i < from.size() && i < (x.*f)->size(); ++i) (x.*f)->values[i] = clamp64(from[i]);
     }
     return x;
 }
 
-// cX for the D differences of an entry.
-struct COMBINEDD {
-    WIDEINT d0, d1, d2;
-};
-COMBINEDD combinedDifferences(int32_t kind, const ENTRYVIEW& v) {
-    return COMBINEDD{combineCounts(kind, d0(v.own), d0(v.complement)),
-                     combineCounts(kind, d1(v.own), d1(v.complement)),
-                     combineCounts(kind, d2(v.own), d2(v.complement))};
-}
-
-bool viewsDisagree(int32_t kind, ENTRYVIEW& a, ENTRYVIEW& b, const std::vector<int32_t>& criteria) {
-    const bool aZero = combinedOf(a, kind, criteria).c[MADE_TRUE] == 0;
-    return aZero != (combinedOf(b, kind, criteria).c[MADE_TRUE] == 0);
-}
-
-// compareByCombinedCriterion over views.
-int compareViews(uint32_t c, int32_t kind, ENTRYVIEW& a, ENTRYVIEW& b, const std::vector<int32_t>& criteria) {
-    bool reversed;
-    const uint32_t base = baseOf(c, reversed);
-    if (!validCriterion(base)) invalidCriterion(base);
-    int r = 0;
-    switch (base) {
-    case 1:
-    case 3:
-    case 5:
-        if (viewsDisagree(kind, a, b, criteria)) break;
-        [[fallthrough]];
-    case 0:
-    case 2:
-    case 4: {
-        const COMBINEDD x = combinedDifferences(kind, a), y = combinedDifferences(kind, b);
-        const uint32_t which = base & ~1u;
-        r = which == 0 ? sign(x.d0 - y.d0) : which == 2 ? sign(x.d1 - y.d1) : sign(x.d2 - y.d2);
-        break;
-    }
-    case 14:
-    case 29:
-    case 30:
-    case 31:
-    case 33:
-    case 34: {
-        // The weights of cD0, cD1 and cD2.
-        static const WIDEINT weights[][4] = {{14, 1, 2, 1}, {29, 1, 24, 4}, {30, 1, 8, 2},
-                                             {31, 1, 3, 1}, {33, 4, 5, 2},  {34, 9, 7, 3}};
-        const COMBINEDD x = combinedDifferences(kind, a), y = combinedDifferences(kind, b);
-        for (const auto& w : weights)
-            if (w[0] == WIDEINT(base))
-                r = sign((w[1] * x.d0 + w[2] * x.d1 + w[3] * x.d2) - (w[1] * y.d0 + w[2] * y.d1 + w[3] * y.d2));
-        break;
-    }
-    case 16:
-    case 37: {
-        auto x = [base](const WIDEINFO& w) {
-            return base == 16 ? w.c[ITEMS_SATISFIED_CLOSED] - w.c[ITEMS_CLOSED] : headCycleRatio(w);
-        };
-        r = sign(combineCounts(kind, x(a.own), x(a.complement)) - combineCounts(kind, x(b.own), x(b.complement)));
-        break;
-    }
-    default: r = compareWide(base, combinedOf(a, kind, criteria), combinedOf(b, kind, criteria)); break;
-    }
-    return reversed ? -r : r;
-}
-
-// Whether every criterion of the list orders by one number per entry
-// (criteria 1, 3 and 5 compare pairs, 12 never ties, 7 and 8 compare cost
-// vectors); records with costs are compared criterion by criterion.
-bool keyedCriteria(const std::vector<int32_t>& criteria, const HEURISTICINFO& record) {
-    if (record.resultingCost || record.satisfiedWeakCost) return false;
-    for (int32_t c : criteria) {
-        const uint32_t base = uint32_t(c) % 1000;
-        if (!validCriterion(base) || base == 1 || base == 3 || base == 5 || base == 12) return false;
-    }
-    return true;
-}
-
-// The counters of a record, wide.
-void countersWide(const HEURISTICINFO& x, WIDEINT* c) {
-    int32_t v[COUNTERS];
-    counters32(x, v);
-    for (int i = 0; i < COUNTERS; ++i) c[i] = v[i];
-}
-
-// A counter of the combined record of kinds 0 to 4 and above 8 (as
-// combinedOf forms it) from the two records' counters.
-// combineCounts, inline: the ranking keys of kept candidates call it for
-// every lookahead.
-inline WIDEINT combineWide(int32_t kind, WIDEINT a, WIDEINT b) {
-    const WIDEINT lo = a < b ? a : b, hi = a < b ? b : a;
-    switch (kind) {
-    case 0: return a + b;
-    case 1: return a * b;
-    case 2:
-        if (a >= 0 && b >= 0) return 1024 * a * b + a + b;
-        return a + b < 0 ? a + b : a + b - 1024 * a * b;
-    case 3: return (a + 1) * (b + 1);
-    case 4: return 2 * a + b;
-    case 5: return lo;
-    case 6: return hi;
-    case 7: return 3 * lo + 2 * hi;
-    case 8: return 4 * lo + 3 * hi;
-    default: return 0;
-    }
-}
-
-WIDEINT combinedCounter(int32_t kind, WIDEINT o, WIDEINT q) {
-    switch (kind) {
-    case 0: return o + q;
-    case 1: return o * q;
-    case 2: return 1024 * o * q + (o + q);
-    case 3: return (o + 1) * (q + 1);
-    case 4: return 2 * o + q;
-    default: return 0;
-    }
-}
-
-// The number criterion c orders an entry by, from its counters o and its
-// complement's q (all zero without one); combined() gives the counters of
-// its records combined by kind. c's result for two entries is the sign of
-// the difference of their numbers (without costs, criteria 7 and 8 always
-// tie: 0).
-template <class COMBINED>
-WIDEINT criterionValue(uint32_t c, int32_t kind, const WIDEINT* o, const WIDEINT* q, bool combine,
-                       COMBINED combined) {
-    bool reversed;
-    const uint32_t base = baseOf(c, reversed);
-    auto d0 = [](const WIDEINT* x) { return x[MADE_TRUE] - x[MADE_MBT]; };
-    auto d1 = [](const WIDEINT* x) { return x[MADE_TRUE_S2] - x[MADE_MBT_S2]; };
-    auto d2 = [](const WIDEINT* x) { return x[MADE_TRUE_S3] - x[MADE_MBT_S3]; };
-    auto weighted = [base](WIDEINT x0, WIDEINT x1, WIDEINT x2) -> WIDEINT {
-        switch (base) {
-        case 14: return x0 + 2 * x1 + x2;
-        case 29: return x0 + 24 * x1 + 4 * x2;
-        case 30: return x0 + 8 * x1 + 2 * x2;
-        case 31: return x0 + 3 * x1 + x2;
-        case 33: return 4 * x0 + 5 * x1 + 2 * x2;
-        default: return 9 * x0 + 7 * x1 + 3 * x2;  // 34
-        }
-    };
-    auto field = [base](const WIDEINT* w) -> WIDEINT {
-        switch (base) {
-        case 6: return w[ITEMS_SATISFIED];
-        case 9: return w[MADE_TRUE];
-        case 10: return w[MADE_TRUE_S2];
-        case 11: return w[MADE_TRUE_S3];
-        case 13: return w[MADE_TRUE] != 0;
-        case 15: return w[ITEMS_SATISFIED_CLOSED];
-        case 16: return w[ITEMS_SATISFIED_CLOSED] - w[ITEMS_CLOSED];
-        case 21: return w[ATOMS_DECIDED];
-        case 37: return headCycleRatio(w[HEAD_CYCLE_RULES], w[MADE_TRUE_IN_HEAD_CYCLES]);
-        default: return 0;  // 7, 8 without costs
-        }
-    };
-    WIDEINT r = 0;
-    if (!combine) {
-        switch (base) {
-        case 0: r = d0(o); break;
-        case 2: r = d1(o); break;
-        case 4: r = d2(o); break;
-        case 14: r = -d0(o) - 2 * d1(o) - d2(o); break;
-        case 29: r = d0(o) - 24 * d1(o) - 4 * d2(o); break;
-        case 30: r = d0(o) - 8 * d1(o) - 2 * d2(o); break;
-        case 31: r = d0(o) - 3 * d1(o) - d2(o); break;
-        case 33: r = 4 * d0(o) - 5 * d1(o) - 2 * d2(o); break;
-        case 34: r = 9 * d0(o) - 7 * d1(o) - 3 * d2(o); break;
-        default: r = field(o); break;
-        }
-    } else {
-        switch (base) {
-        case 0: r = combineWide(kind, d0(o), d0(q)); break;
-        case 2: r = combineWide(kind, d1(o), d1(q)); break;
-        case 4: r = combineWide(kind, d2(o), d2(q)); break;
-        case 14:
-        case 29:
-        case 30:
-        case 31:
-        case 33:
-        case 34:
-            r = weighted(combineWide(kind, d0(o), d0(q)), combineWide(kind, d1(o), d1(q)),
-                         combineWide(kind, d2(o), d2(q)));
-            break;
-        case 16:
-        case 37: r = combineWide(kind, field(o), field(q)); break;
-        default: r = field(combined()); break;
-        }
-    }
-    return reversed ? -r : r;
-}
-
-void keyOf(ENTRYVIEW& v, const std::vector<int32_t>& criteria, const std::vector<int32_t>& combineKinds, bool combine,
-           std::vector<WIDEINT>& key) {
-    key.resize(criteria.size());
-    for (size_t i = 0; i < criteria.size(); ++i) {
-        const int32_t kind = i < combineKinds.size() ? combineKinds[i] : 0;
-        key[i] = criterionValue(uint32_t(criteria[i]), kind, v.own.c, v.complement.c, combine,
-                                [&]() { return combinedOf(v, kind, criteria).c; });
-    }
-}
-
-// Views for the public entry points; one thread, and they never nest.
-ENTRYVIEW& view(int i) {
-    static ENTRYVIEW views[4];
-    return views[i];
-}
-
-
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// The entry points.
+
 int compareByCriterion(uint32_t c, const HEURISTICINFO& a, const HEURISTICINFO& b) {
-    WIDEINFO& wa = view(0).own;
-    WIDEINFO& wb = view(1).own;
-    toWide(a, wa);
-    toWide(b, wb);
-    return compareWideIndex(c, wa, wb);
+    RECORDVIEW x, y;
+    viewRecord(&a, x);
+    viewRecord(&b, y);
+    return compareAloneAt(c, x, y);
 }
 
-WIDEINT combineCounts(int32_t kind, WIDEINT a, WIDEINT b) { return combineWide(kind, a, b); }
+WIDEINT combineCounts(int32_t kind, WIDEINT a, WIDEINT b) {
+    return onKind(kind, [&](auto k) { return combineAs<decltype(k)::value>(a, b); });
+}
 
 HEURISTICINFO scaleInfo(const HEURISTICINFO& x, int32_t factor) {
+    RECORDVIEW v;
+    viewRecord(&x, v);
     WIDEINFO w;
-    toWide(x, w);
+    wideOf(v, w);
     scaleWide(w, factor);
     return fromWide(w, x);
 }
@@ -525,35 +567,34 @@ int compareByCombinedCriterion(uint32_t c, int32_t kind, const PTCANDIDATE& a, c
                                const std::vector<int32_t>& criteria) {
     viewOf(a, view(0));
     viewOf(b, view(1));
-    return compareViews(c, kind, view(0), view(1), criteria);
+    return compareJointAt(c, kind, view(0), view(1), criteria);
 }
 
-bool criteriaRankByKey(const std::vector<int32_t>& criteria) { return keyedCriteria(criteria, HEURISTICINFO()); }
-
-namespace {
-
-bool isCostCriterion(int32_t c) {
-    const uint32_t base = uint32_t(c) % 1000;
-    return base == 7 || base == 8;
+bool criteriaRankByKey(const std::vector<int32_t>& criteria) {
+    for (int32_t c : criteria)
+        if (!rankedByNumber(criterionOf(uint32_t(c)))) return false;
+    return true;
 }
-
-}  // namespace
 
 bool criteriaRankByKeyWithCosts(const std::vector<int32_t>& criteria, const std::vector<int32_t>& combineKinds,
                                 bool combine) {
     if (!criteriaRankByKey(criteria)) return false;
-    if (!combine) return true;
-    for (size_t i = 0; i < criteria.size(); ++i) {
-        const int32_t kind = i < combineKinds.size() ? combineKinds[i] : 0;
-        if (isCostCriterion(criteria[i]) && kind >= 1 && kind <= 3) return false;
+    for (size_t i = 0; i < criteria.size() && combine; ++i) {
+        const SHAPE shape = combinationOf(i < combineKinds.size() ? combineKinds[i] : 0).shape;
+        if (criterionOf(uint32_t(criteria[i])).form == FORM::COST && shape == SHAPE::PRODUCT) return false;
     }
     return true;
 }
 
 size_t rankingKeyWidth(const std::vector<int32_t>& criteria, uint32_t costSlots) {
     size_t width = 0;
-    for (int32_t c : criteria) width += costSlots != 0 && isCostCriterion(c) ? costSlots : 1;
+    for (int32_t c : criteria) width += costSlots != 0 && criterionOf(uint32_t(c)).form == FORM::COST ? costSlots : 1;
     return width;
+}
+
+void rankingKey(const HEURISTICINFO& record, const HEURISTICINFO* complement, const std::vector<int32_t>& criteria,
+                const std::vector<int32_t>& combineKinds, bool combine, __int128* key) {
+    numbersOf(planOf(criteria, combineKinds, combine), record, complement, key);
 }
 
 void rankingKey(const HEURISTICINFO& record, const HEURISTICINFO* complement, const std::vector<int32_t>& criteria,
@@ -566,131 +607,61 @@ void rankingKey(const HEURISTICINFO& record, const HEURISTICINFO* complement, co
     assert(!combine || complement);
     // The counters' numbers first, one per criterion, then each cost
     // criterion's place widened to its cost numbers.
-    const size_t n = criteria.size();
-    __int128 plain[64];
-    std::vector<__int128> wide;
-    __int128* numbers = plain;
-    if (n > 64) {
-        wide.resize(n);
-        numbers = wide.data();
-    }
-    rankingKey(record, complement, criteria, combineKinds, combine, numbers);
-    ENTRYVIEW& v = view(2);
-    auto relative = [&](const HEURISTICINFO& x, WIDEINFO& w) {
-        toWide(x, w);
-        for (uint32_t i = 0; i < costSlots && i < w.resultingCost.size(); ++i) w.resultingCost[i] -= base[i];
-    };
-    relative(record, v.own);
-    if (complement)
-        relative(*complement, v.complement);
-    else
-        zeroWide(v.complement);
-    v.hasCombined = false;
+    const LISTPLAN& plan = planOf(criteria, combineKinds, combine);
+    const size_t n = plan.positions.size();
+    static std::vector<__int128> numbers;
+    numbers.resize(n);
+    numbersOf(plan, record, complement, numbers.data());
+    ENTRYVIEW& v = view(5);
+    viewOf(record, complement, v, base, costSlots);
     size_t at = 0;
     for (size_t i = 0; i < n; ++i) {
-        if (!isCostCriterion(criteria[i])) {
+        const LISTPLAN::POSITION& p = plan.positions[i];
+        const CRITERION& row = criterionOf(p.index);
+        if (row.form != FORM::COST) {
             key[at++] = numbers[i];
             continue;
         }
-        bool reversed;
-        const uint32_t c = baseOf(uint32_t(criteria[i]), reversed);
-        const int32_t kind = i < combineKinds.size() ? combineKinds[i] : 0;
-        const WIDEINFO& w = combine ? combinedOf(v, kind, criteria) : v.own;
-        const std::vector<WIDECOST>& costs = c == 7 ? w.resultingCost : w.satisfiedWeakCost;
-        // Criterion 7 prefers the lower resulting cost, 8 the higher weight
-        // satisfied; without costs on both sides they tie.
-        const bool lowerIsBetter = (c == 7) != reversed;
-        for (uint32_t j = costSlots; j-- > 0;) {
-            const __int128 value = w.hasCost && j < costs.size() ? __int128(costs[j]) : 0;
-            key[at++] = lowerIsBetter ? -value : value;
-        }
-    }
-}
-
-void rankingKey(const HEURISTICINFO& record, const HEURISTICINFO* complement, const std::vector<int32_t>& criteria,
-                const std::vector<int32_t>& combineKinds, bool combine, __int128* key) {
-    // Straight from the counters (records ranked by key carry no costs);
-    // only kinds 5 to 8, which pick a record by the criteria, combine
-    // through a view.
-    WIDEINT o[COUNTERS], q[COUNTERS] = {}, m[COUNTERS];
-    countersWide(record, o);
-    if (complement) countersWide(*complement, q);
-    bool haveM = false;
-    int32_t mKind = 0;
-    ENTRYVIEW* v = nullptr;
-    for (size_t i = 0; i < criteria.size(); ++i) {
-        const int32_t kind = i < combineKinds.size() ? combineKinds[i] : 0;
-        auto combined = [&]() -> const WIDEINT* {
-            if (kind >= 5 && kind <= 8) {
-                if (!v) {
-                    v = &view(2);
-                    toWide(record, v->own);
-                    if (complement)
-                        toWide(*complement, v->complement);
-                    else
-                        zeroWide(v->complement);
-                    v->hasCombined = false;
-                }
-                return combinedOf(*v, kind, criteria).c;
+        const bool lowerIsBetter = row.lowerIsBetter != isReversed(p.index);
+        auto put = [&](const auto& w) {
+            const size_t size = hasCost(w) ? costSize(w, row.costField) : 0;
+            for (uint32_t j = costSlots; j-- > 0;) {
+                const __int128 value = j < size ? __int128(costAt(w, row.costField, j)) : 0;
+                key[at++] = lowerIsBetter ? -value : value;
             }
-            if (!haveM || mKind != kind) {
-                for (int j = 0; j < COUNTERS; ++j) m[j] = combinedCounter(kind, o[j], q[j]);
-                haveM = true;
-                mKind = kind;
-            }
-            return m;
         };
-        key[i] = criterionValue(uint32_t(criteria[i]), kind, o, q, combine, combined);
+        if (combine)
+            put(combinedOf(v, p.kind, criteria));
+        else
+            put(v.own);
     }
 }
-
-namespace {
-
-// Criterion c's number for counters o and q under kinds 0 to 4 (as
-// rankingKey forms it).
-WIDEINT plainCriterionValue(uint32_t c, int32_t kind, const WIDEINT* o, const WIDEINT* q, bool combine) {
-    WIDEINT m[COUNTERS];
-    return criterionValue(c, kind, o, q, combine, [&]() -> const WIDEINT* {
-        for (int j = 0; j < COUNTERS; ++j) m[j] = combinedCounter(kind, o[j], q[j]);
-        return m;
-    });
-}
-
-}  // namespace
 
 bool planPackedKey(const std::vector<int32_t>& criteria, const std::vector<int32_t>& combineKinds, bool combine,
                    bool headCycles, PACKEDKEY& plan) {
     plan = PACKEDKEY();
     plan.combine = combine;
-    if (!keyedCriteria(criteria, HEURISTICINFO())) return false;
+    if (!criteriaRankByKey(criteria)) return false;
     for (size_t i = 0; i < criteria.size(); ++i) {
-        bool reversed;
         const uint32_t c = uint32_t(criteria[i]);
-        const uint32_t base = baseOf(c, reversed);
         const int32_t kind = i < combineKinds.size() ? combineKinds[i] : 0;
-        if (combine && kind != 0 && kind != 4) return false;
+        if (combine && combinationOf(kind).shape != SHAPE::SUM) return false;
         PACKEDKEY::COLUMN column;
         column.criterion = int32_t(c);
         column.kind = kind;
-        if (base == 13 || base == 37) {
-            // 37 is 0 while no rule or atom lies in a head cycle.
-            if (base == 37 && !headCycles) continue;
+        int64_t factor[2 * counterCount];
+        if (!linearFactors(c, kind, combine, factor)) {
+            // The ratio reads only head-cycle counters, 0 without head cycles.
+            if (criterionOf(c).form == FORM::RATIO && !headCycles) continue;
             plan.columns.push_back(column);
             continue;
         }
-        // Every other criterion is linear in the counters: its coefficients
-        // are its numbers for the unit records.
         column.linear = true;
         column.firstTerm = uint32_t(plan.terms.size());
-        for (int j = 0; j < 2 * COUNTERS; ++j) {
-            const int counter = j % COUNTERS;
-            if (!headCycles && (counter == HEAD_CYCLE_RULES || counter == MADE_TRUE_IN_HEAD_CYCLES)) continue;
-            if (j >= COUNTERS && !combine) break;
-            WIDEINT unit[COUNTERS] = {}, none[COUNTERS] = {};
-            unit[counter] = 1;
-            const WIDEINT factor = j < COUNTERS ? plainCriterionValue(c, kind, unit, none, combine)
-                                                : plainCriterionValue(c, kind, none, unit, combine);
-            if (factor != 0) plan.terms.push_back(PACKEDKEY::TERM{j, int32_t(factor)});
+        for (int j = 0; j < 2 * counterCount; ++j) {
+            const int counter = j % counterCount;
+            if (!headCycles && (counter == headCycleRulesAt || counter == madeTrueInHeadCyclesAt)) continue;
+            if (factor[j] != 0) plan.terms.push_back(PACKEDKEY::TERM{j, int32_t(factor[j])});
         }
         column.endTerm = uint32_t(plan.terms.size());
         if (column.endTerm != column.firstTerm) plan.columns.push_back(column);
@@ -699,26 +670,23 @@ bool planPackedKey(const std::vector<int32_t>& criteria, const std::vector<int32
 }
 
 void packedKey(const PACKEDKEY& plan, const HEURISTICINFO& record, const HEURISTICINFO* complement, __int128* key) {
-    int32_t counts[2 * COUNTERS] = {};
-    int32_t* o = counts;
-    int32_t* q = counts + COUNTERS;
-    counters32(record, o);
-    if (complement) counters32(*complement, q);
-    // Linear forms of 32-bit counters with small coefficients, and the
-    // ratio of criterion 37, stay far inside 64 bits.
+    int32_t counts[2 * counterCount] = {};
+    record.getCounters(counts);
+    if (complement) complement->getCounters(counts + counterCount);
+    ENTRYVIEW* v = nullptr;
+    // The numbers of the other forms that rank by number (nonzero, ratio)
+    // fit 64 bits too under adding kinds.
     auto value = [&](const PACKEDKEY::COLUMN& column) -> int64_t {
-        if (column.linear) {
-            int64_t v = 0;
-            for (uint32_t t = column.firstTerm; t != column.endTerm; ++t)
-                v += int64_t(plan.terms[t].factor) * counts[plan.terms[t].counter];
-            return v;
+        if (column.linear)
+            return linearValue(plan.terms.data() + column.firstTerm, plan.terms.data() + column.endTerm, counts);
+        if (!v) {
+            v = &view(4);
+            viewOf(record, complement, *v);
         }
-        WIDEINT wo[COUNTERS], wq[COUNTERS];
-        for (int j = 0; j < COUNTERS; ++j) {
-            wo[j] = o[j];
-            wq[j] = q[j];
-        }
-        return int64_t(plainCriterionValue(uint32_t(column.criterion), column.kind, wo, wq, plan.combine));
+        static const std::vector<int32_t> none;  // adding kinds pick no record
+        const uint32_t c = uint32_t(column.criterion);
+        const WIDEINT number = criterionCode[c % 1000].value(column.kind, *v, plan.combine, none);
+        return int64_t(isReversed(c) ? -number : number);
     };
     const size_t n = plan.columns.size();
     if (n == 0) {
@@ -750,24 +718,30 @@ void considerCandidate(PTCANDIDATES& list, int32_t atom, bool negative, const HE
         copyRecord(*e->complementInfo, *complement);
     }
 
-    // E against x: the first criterion that tells them apart. E is
-    // converted once, each x once per comparison.
+    // E against x: by their numbers where the list ranks by number (records
+    // without costs), else the first criterion that tells them apart, E
+    // viewed once, each x once per comparison.
+    const LISTPLAN& plan = planOf(criteria, combineKinds, combine);
+    const bool keyed = plan.keyed && !record.resultingCost && !record.satisfiedWeakCost;
+    if (keyed) {
+        e->key.resize(plan.positions.size());
+        numbersOf(plan, record, complement, e->key.data());
+    }
     ENTRYVIEW& ev = view(2);
     ENTRYVIEW& xv = view(3);
-    viewOf(*e, ev);
-    const bool keyed = keyedCriteria(criteria, record);
-    if (keyed) keyOf(ev, criteria, combineKinds, combine, e->key);
+    bool viewed = false;
     auto compare = [&](const PTCANDIDATE& x) {
         if (keyed && x.key.size() == e->key.size()) {
             for (size_t i = 0; i < e->key.size(); ++i)
                 if (e->key[i] != x.key[i]) return e->key[i] > x.key[i] ? 1 : -1;
             return 0;
         }
+        if (!viewed) viewOf(*e, ev);
+        viewed = true;
         viewOf(x, xv);
-        for (size_t i = 0; i < criteria.size(); ++i) {
-            const uint32_t c = uint32_t(criteria[i]);
-            const int r = combine ? compareViews(c, i < combineKinds.size() ? combineKinds[i] : 0, ev, xv, criteria)
-                                  : compareWideIndex(c, ev.own, xv.own);
+        for (const LISTPLAN::POSITION& p : plan.positions) {
+            const int r = combine ? compareJointAt(p.index, p.kind, ev, xv, criteria)
+                                  : compareAloneAt(p.index, ev.own, xv.own);
             if (r != 0) return r;
         }
         return 0;
@@ -795,10 +769,10 @@ void considerCandidate(PTCANDIDATES& list, int32_t atom, bool negative, const HE
 }
 
 bool sameRecord(const HEURISTICINFO& a, const HEURISTICINFO& b) {
-    WIDEINT x[COUNTERS], y[COUNTERS];
-    countersWide(a, x);
-    countersWide(b, y);
-    for (int i = 0; i < COUNTERS; ++i)
+    int32_t x[counterCount], y[counterCount];
+    a.getCounters(x);
+    b.getCounters(y);
+    for (int i = 0; i < counterCount; ++i)
         if (x[i] != y[i]) return false;
     auto same = [](const COSTPOINTER& p, const COSTPOINTER& q) {
         return !p == !q && (!p || p->values == q->values);
@@ -807,7 +781,7 @@ bool sameRecord(const HEURISTICINFO& a, const HEURISTICINFO& b) {
 }
 
 void copyRecord(HEURISTICINFO& dst, const HEURISTICINFO& src) {
-    int32_t c[COUNTERS];
+    int32_t c[counterCount];
     src.getCounters(c);
     dst.setCounters(c);
     auto copyCost = [](COSTPOINTER& d, const COSTPOINTER& s) {
