@@ -1,0 +1,189 @@
+// generator/oracle.h: refutation of subtrees by clause learning. Beside the
+// search, a clause-learning solver holds a formula that every answer set
+// satisfies: the rules and constraints as clauses, the support of every
+// true atom (a rule with a true body whose other head atoms are false), and
+// the loop formulas and aggregate clauses learned when a model it finds is
+// no answer set. Asked under the search's assignment, it may prove that no
+// answer set extends it: the search then skips that subtree as if it had
+// failed. It never propagates into the search, so the heuristic sees what it
+// saw without it and answer sets come in the same order.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "checker/sat/cdcl.h"
+#include "core/flatlists.h"
+
+namespace veltra {
+
+class MODELGENERATOR;
+struct INTERPRETATION;
+
+// What the oracle did in a run; tests and the bench read them.
+struct ORACLECOUNTERS {
+    uint64_t questions = 0;        // asked whether an assignment has an answer set
+    uint64_t witnessAnswers = 0;   // answered by the last answer set found, without solving
+    uint64_t solves = 0;           // answered by the solver
+    uint64_t refutations = 0;      // proved that no answer set extends the assignment
+    uint64_t unknown = 0;          // the solver's budget ran out
+    uint64_t unasked = 0;          // left to the search: too close below a known answer set
+    uint64_t loopFormulas = 0;     // unfounded sets learned
+    uint64_t aggregateClauses = 0; // aggregate values learned
+    uint64_t minimalityChecks = 0; // unfounded-set tests of components with head cycles
+    uint64_t partialChecks = 0;    // tests of partial assignments
+    uint64_t partialFindings = 0;  // of those, the ones that learned a formula
+    uint64_t sourceFindings = 0;   // unfounded sets found by the source pointers
+};
+
+// One aggregate atom whose value the oracle learns lazily: a #count, or a
+// #sum of values of at least 0, with inclusive guards. base is what the
+// elements decided before the search add (and every element not in the set).
+struct ORACLEAGGREGATE {
+    int32_t atom;
+    int32_t aggregate;
+    int64_t lower, upper;  // inclusive guards
+    int64_t base;
+    uint32_t begin, end;   // its elements: elementAtoms/elementWeights[begin, end)
+};
+
+// The oracle's state for one run (functions in oracle.cpp).
+class REFUTATIONORACLE : public CDCLMODELCHECK {
+public:
+    bool on = false;
+    ORACLECOUNTERS counters;
+    const char* lastAnswer = "";
+
+    // After the initial propagation: builds the formula over the ground
+    // program and fixes the atoms the initial propagation decided. False
+    // when no answer set exists at all.
+    bool start(MODELGENERATOR& g, const INTERPRETATION& I);
+    // Releases the run's formula.
+    void stop();
+    // Whether no answer set extends the interpretation. When it is proved,
+    // failLevel receives the highest choice level the proof rests on (1:
+    // none, the whole search is refuted).
+    bool refutes(MODELGENERATOR& g, const INTERPRETATION& I, int32_t& failLevel);
+    // The search failed in a subtree: the next question is solved.
+    void searchFailed() { gap = 1; }
+    // The atomLog was cut back to size at level: assumptions read past it
+    // are gone.
+    void noteUndo(size_t logSize, int32_t level) {
+        if (logSize < validPrefix) {
+            validPrefix = logSize;
+            validLevel = level;
+        }
+    }
+
+    // The solver's test of a model: true when it is an answer set; else a
+    // clause it violates was added.
+    bool acceptModel(CDCLSOLVER& solver) override;
+    // The solver's test of a partial assignment at a decision: the atoms
+    // that nothing can found any more are unfounded; when some is true, or
+    // when every atom of a set is open and the set learns its formula, a
+    // clause is added. True when nothing was added.
+    bool checkPartial(CDCLSOLVER& solver) override;
+
+private:
+    MODELGENERATOR* g = nullptr;
+    std::unique_ptr<CDCLSOLVER> solver;
+    int32_t atomCount = 0;  // variables 0 .. atomCount-1 are the ground atoms
+
+    // The program as the oracle reads it: rule k's atoms are ruleAtoms from
+    // ruleStart[k], heads (ruleHeads[k]), then positive body atoms
+    // (rulePositive[k]), then negated ones up to ruleStart[k + 1].
+    std::vector<uint32_t> ruleStart;
+    std::vector<uint32_t> ruleHeads, rulePositive;
+    std::vector<int32_t> ruleAtoms;
+    std::vector<SATLITERAL> bodyLiteral;  // per rule: a literal implying its body; TRUE_LITERAL: no body
+    FLATLISTS<uint32_t, uint32_t> headRules;      // per atom: rules with it in the head
+    FLATLISTS<uint32_t, uint32_t> positiveRules;  // per atom: rules with it in the positive body
+    std::vector<uint8_t> isAggregate;             // per atom
+    std::vector<int32_t> component;               // per atom: its GDG component, -1 for none
+    std::vector<uint8_t> headCycleComponent;      // per component: cyclic with a disjunctive edge inside
+    bool headCycles = false;
+
+    std::vector<ORACLEAGGREGATE> aggregates;
+    std::vector<int32_t> elementAtoms;
+    std::vector<int64_t> elementWeights;
+
+    // The assumptions: the atoms assigned since the search began, in the
+    // order of the atomLog (a must-be-true atom that became true once).
+    std::vector<SATLITERAL> assumptions;
+    std::vector<int32_t> assumptionLevel;
+    std::vector<uint32_t> assumptionPosition;  // atomLog position
+    std::vector<int32_t> levelOfAtom;          // per atom: its assumption's level
+    size_t validPrefix = 0;  // atomLog entries read and still in place
+    int32_t validLevel = 1;  // the level at validPrefix
+    size_t scanned = 0;      // atomLog entries read
+    int32_t scannedLevel = 1;
+
+    // The last answer set found, per atom; disagreements: assumptions it
+    // does not hold.
+    std::vector<uint8_t> witness;
+    bool haveWitness = false;
+    size_t disagreements = 0;
+    int64_t conflictBudget = 0;
+    // A solve costs about a pass over the program, so the solver is asked
+    // at the levels gap, 2 gap, 4 gap ... below the deepest level of the
+    // current path known to hold an answer set below it (anchor): where the
+    // search does not fail, a path of n levels costs log n solves; a
+    // failure, a refutation or a budget run out makes gap 1 again.
+    static constexpr int32_t MOST_GAP = 1 << 20;
+    int32_t anchor = 0, gap = 1;
+    // Work the oracle may do before the search did any: the root's solve.
+    static constexpr uint64_t FREE_WORK = uint64_t(1) << 22;
+    uint64_t testWork = 0;  // atoms and rule literals its model tests read
+
+    // Scratch of the model tests.
+    // Per atom, the assignment under test: 1 true, -1 false, 0 open (a
+    // total one has no open atom).
+    std::vector<int8_t> value;
+    std::vector<uint32_t> pending;   // per rule: positive body atoms not yet founded
+    std::vector<int32_t> trueHead;   // per rule: a true head atom, -1 for none
+    // Partial tests run at every partialInterval-th decision of the solver:
+    // the interval halves when one learns a formula and doubles when not.
+    static constexpr uint32_t FIRST_PARTIAL_INTERVAL = 32, MOST_PARTIAL_INTERVAL = 1 << 16;
+    uint32_t partialTick = 0, partialInterval = FIRST_PARTIAL_INTERVAL;
+    std::vector<uint8_t> founded, inSet, ruleSeen;
+    std::vector<int32_t> queue, unfounded;
+    std::vector<int32_t> memberVariable;  // per atom: its variable in a minimality test, -1
+    std::vector<SATLITERAL> clause;
+
+    void readProgram();
+    void encode();
+    SATLITERAL newVariable();
+    void addClause(const std::vector<SATLITERAL>& literals);
+    void readAggregates(const INTERPRETATION& I);
+    void syncAssumptions(const INTERPRETATION& I);
+    void popAssumption();
+    bool bodyFalse(uint32_t rule) const;
+    bool aggregatesAgree();
+    // Reads the solver's assignment into value (1 true, -1 false, 0 open).
+    void readAssignment(const CDCLSOLVER& solver, bool total);
+    bool partialMinimal(int32_t c);
+    bool unfoundedFree();
+    void foundAtoms();
+    bool componentMinimal(int32_t c);
+    void learnLoopFormula(const std::vector<int32_t>& set);
+
+    // Source pointers (oraclesources.cpp): per atom of a cyclic component
+    // without head cycles, the rule that founds it (-1: none); the atoms
+    // without one, those among them not false forming unfounded sets.
+    bool sourcing = false;  // some atom needs a source
+    std::vector<uint8_t> needsSource;
+    std::vector<int32_t> source;
+    std::vector<int32_t> unsourced;
+    std::vector<uint8_t> inUnsourced;
+    FLATLISTS<uint32_t, uint32_t> negativeRules;  // per atom: rules with it in the negated body
+    size_t trailSeen = 0;                         // solver trail entries read
+    std::vector<int32_t> sourceStack, sourceQueue;
+    void startSources();
+    bool propagateSources(CDCLSOLVER& solver);
+    void dropSource(int32_t atom);
+    void ruleBlocked(uint32_t rule, int32_t exceptAtom);
+    bool canSource(const CDCLSOLVER& solver, uint32_t rule, int32_t atom) const;
+};
+
+}  // namespace veltra
