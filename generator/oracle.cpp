@@ -43,6 +43,12 @@ SATLITERAL REFUTATIONORACLE::newVariable() {
 }
 
 void REFUTATIONORACLE::addClause(const std::vector<SATLITERAL>& literals) {
+    if (const char* file = getenv("ORACLE_CNF")) {
+        static FILE* out = fopen(file, "w");
+        for (SATLITERAL l : literals) fprintf(out, "%d ", (l & 1) ? -(variableOf(l) + 1) : variableOf(l) + 1);
+        fprintf(out, "0\n");
+        fflush(out);
+    }
     solver->addClause(literals.data(), literals.size());
 }
 
@@ -120,6 +126,16 @@ void REFUTATIONORACLE::encode() {
     }
     for (int32_t a = 0; a < atomCount; ++a) {
         if (isAggregate[a]) continue;
+        // A single supporting rule: a implies its body and that its other
+        // head atoms are false, without a variable for the support.
+        if (headRules[size_t(a)].size() == 1) {
+            const uint32_t k = headRules[size_t(a)][0];
+            const int32_t* atoms = ruleAtoms.data() + ruleStart[k];
+            if (bodyLiteral[k] != TRUE_LITERAL) addClause(std::vector<SATLITERAL>{negativeLiteral(a), bodyLiteral[k]});
+            for (uint32_t i = 0; i < ruleHeads[k]; ++i)
+                if (atoms[i] != a) addClause(std::vector<SATLITERAL>{negativeLiteral(a), negativeLiteral(atoms[i])});
+            continue;
+        }
         clause.assign(1, negativeLiteral(a));
         bool fact = false;
         for (uint32_t k : headRules[size_t(a)]) {
@@ -206,7 +222,7 @@ bool REFUTATIONORACLE::start(MODELGENERATOR& generator, const INTERPRETATION& I)
         const int32_t v = I.values[a];
         if (v == TV_UNDEFINED) continue;
         const SATLITERAL unit = v == TV_FALSE ? negativeLiteral(a) : positiveLiteral(a);
-        solver->addClause(&unit, 1);
+        addClause(std::vector<SATLITERAL>{unit});
     }
     assumptions.clear();
     assumptionLevel.clear();
