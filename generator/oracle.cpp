@@ -5,12 +5,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <unordered_map>
-#include "core/atom.h"
 
 #include "generator/modelgenerator.h"
 
@@ -43,12 +37,6 @@ SATLITERAL REFUTATIONORACLE::newVariable() {
 }
 
 void REFUTATIONORACLE::addClause(const std::vector<SATLITERAL>& literals) {
-    if (const char* file = getenv("ORACLE_CNF")) {
-        static FILE* out = fopen(file, "w");
-        for (SATLITERAL l : literals) fprintf(out, "%d ", (l & 1) ? -(variableOf(l) + 1) : variableOf(l) + 1);
-        fprintf(out, "0\n");
-        fflush(out);
-    }
     solver->addClause(literals.data(), literals.size());
 }
 
@@ -207,36 +195,45 @@ void REFUTATIONORACLE::readAggregates(const INTERPRETATION& I) {
     }
 }
 
-bool REFUTATIONORACLE::start(MODELGENERATOR& generator, const INTERPRETATION& I) {
+void REFUTATIONORACLE::start(MODELGENERATOR& generator) {
     g = &generator;
     on = true;
+    built = false;
+    failures = 0;
+}
+
+// The formula over the ground program, with the atoms the initial
+// propagation decided as units (the assigned atoms the atomLog does not
+// hold: it records from the first choice level on).
+void REFUTATIONORACLE::build(const INTERPRETATION& I) {
+    built = true;
     atomCount = int32_t(I.values.size());
     solver = std::make_unique<CDCLSOLVER>();
     for (int32_t a = 0; a < atomCount; ++a) solver->setPhase(solver->addVariable(), false);
     solver->setModelCheck(this);
     readProgram();
+    std::vector<uint8_t> logged(size_t(atomCount), 0);
+    for (const ATOMLOGENTRY& e : I.atomLog)
+        if (e.atom >= 0 && e.oldValue == TV_UNDEFINED) logged[size_t(e.atom)] = 1;
     readAggregates(I);
     encode();
-    // What the initial propagation decided holds in every answer set.
     for (int32_t a = 0; a < atomCount; ++a) {
         const int32_t v = I.values[a];
-        if (v == TV_UNDEFINED) continue;
+        if (v == TV_UNDEFINED || logged[size_t(a)]) continue;
         const SATLITERAL unit = v == TV_FALSE ? negativeLiteral(a) : positiveLiteral(a);
         addClause(std::vector<SATLITERAL>{unit});
     }
     assumptions.clear();
-    assumptionLevel.clear();
     assumptionPosition.clear();
     levelOfAtom.assign(size_t(atomCount), 0);
-    validPrefix = scanned = 0;
-    validLevel = scannedLevel = 1;
+    validPrefix = 0;
+    validLevel = 1;
     witness.assign(size_t(atomCount), 0);
     haveWitness = false;
     disagreements = 0;
     conflictBudget = FIRST_BUDGET;
     anchor = 0;
-    gap = 1;
-    testWork = 0;
+    gap = gapFloor = 1;
     value.assign(size_t(atomCount), 0);
     pending.assign(ruleHeads.size(), 0);
     trueHead.assign(ruleHeads.size(), -1);
@@ -247,43 +244,9 @@ bool REFUTATIONORACLE::start(MODELGENERATOR& generator, const INTERPRETATION& I)
     inSet.assign(size_t(atomCount), 0);
     ruleSeen.assign(ruleHeads.size(), 0);
     memberVariable.assign(size_t(atomCount), -1);
-    int32_t level = 1;
-    if (const char* file = getenv("ORACLE_ASSUME")) {
-        // Experiment: solve under the atoms of file (lines ":- a." / ":- not a.").
-        std::unordered_map<std::string, int32_t> byName;
-        for (int32_t a = 0; a < atomCount; ++a) {
-            std::ostringstream t;
-            printAtom(t, groundAtom(a));
-            byName[t.str()] = a;
-        }
-        std::ifstream in(file);
-        std::string line;
-        std::vector<SATLITERAL> as;
-        while (std::getline(in, line)) {
-            const bool neg = line.compare(0, 7, ":- not ") == 0;
-            std::string name = line.substr(neg ? 7 : 3);
-            name.pop_back();
-            auto it = byName.find(name);
-            if (it == byName.end()) continue;
-            as.push_back(neg ? positiveLiteral(it->second) : negativeLiteral(it->second));
-        }
-        const uint64_t before = solver->statistics().conflicts;
-        const SATRESULT r = solver->solve(as.data(), as.size(), -1);
-        fprintf(stderr, "assumed %zu: result %d after %llu conflicts\n", as.size(), int(r),
-                (unsigned long long)(solver->statistics().conflicts - before));
-        exit(0);
-    }
-    return !refutes(generator, I, level);
 }
 
 void REFUTATIONORACLE::stop() {
-    if (getenv("ORACLE_DEBUG")) {
-        const ORACLECOUNTERS& c = counters;
-        const CDCLSTATISTICS& t = solver->statistics();
-        fprintf(stderr, "oracle: questions %llu witness %llu solves %llu refutations %llu unknown %llu unasked %llu loops %llu aggs %llu minimality %llu | conflicts %llu decisions %llu props %llu checks %llu\n",
-            (unsigned long long)c.questions, (unsigned long long)c.witnessAnswers, (unsigned long long)c.solves, (unsigned long long)c.refutations, (unsigned long long)c.unknown, (unsigned long long)c.unasked, (unsigned long long)c.loopFormulas, (unsigned long long)c.aggregateClauses, (unsigned long long)c.minimalityChecks,
-            (unsigned long long)t.conflicts, (unsigned long long)t.decisions, (unsigned long long)t.propagations, (unsigned long long)t.modelChecks);
-    }
     on = false;
     solver.reset();
     g = nullptr;
@@ -306,7 +269,6 @@ void REFUTATIONORACLE::popAssumption() {
     const SATLITERAL l = assumptions.back();
     if (haveWitness && witness[size_t(variableOf(l))] != ((l & 1) == 0)) --disagreements;
     assumptions.pop_back();
-    assumptionLevel.pop_back();
     assumptionPosition.pop_back();
 }
 
@@ -327,49 +289,40 @@ void REFUTATIONORACLE::syncAssumptions(const INTERPRETATION& I) {
         const bool value = I.values[e.atom] != TV_FALSE;
         const SATLITERAL l = value ? positiveLiteral(e.atom) : negativeLiteral(e.atom);
         assumptions.push_back(l);
-        assumptionLevel.push_back(level);
         assumptionPosition.push_back(uint32_t(i));
         levelOfAtom[size_t(e.atom)] = level;
         if (haveWitness && witness[size_t(e.atom)] != value) ++disagreements;
     }
-    validPrefix = scanned = log.size();
-    validLevel = scannedLevel = level;
+    validPrefix = log.size();
+    validLevel = level;
 }
 
-bool REFUTATIONORACLE::refutes(MODELGENERATOR&, const INTERPRETATION& I, int32_t& failLevel) {
+bool REFUTATIONORACLE::refutes(const INTERPRETATION& I, int32_t& failLevel) {
+    if (!built) {
+        if (failures < FAILURES_BEFORE_BUILD) return false;
+        build(I);
+    }
     ++counters.questions;
     syncAssumptions(I);
     const int32_t level = g->level;
     // Back above the known answer set: the path has left it.
     if (level <= anchor) {
         anchor = level - 1;
-        gap = 1;
+        gap = gapFloor;
     }
     if (haveWitness && disagreements == 0) {
         ++counters.witnessAnswers;
-        lastAnswer = "witness";
         anchor = level;
         return false;
     }
-    if (level - anchor < gap && !getenv("ORACLE_ALWAYS")) {
+    if (level - anchor < gap) {
         ++counters.unasked;
-        lastAnswer = "unasked";
         return false;
     }
     ++counters.solves;
-    if (getenv("ORACLE_DUMP") && counters.solves <= 400) {
-        std::ofstream out(std::string(getenv("ORACLE_DUMP")) + "." + std::to_string(counters.solves) );
-        for (SATLITERAL l : assumptions) {
-            std::ostringstream atom;
-            printAtom(atom, groundAtom(variableOf(l)));
-            out << ":- " << ((l & 1) ? "" : "not ") << atom.str() << ".\n";
-        }
-    }
-    const SATRESULT result = solver->solve(assumptions.data(), assumptions.size(), getenv("ORACLE_NOLIMIT") ? -1 : conflictBudget);
-    if (getenv("ORACLE_DEBUG") && atoi(getenv("ORACLE_DEBUG")) > 1) fprintf(stderr, "oracle: %zu assumptions, result %d, loops %llu aggs %llu conflicts %llu budget %lld sourceFind %llu\n", assumptions.size(), int(result), (unsigned long long)counters.loopFormulas, (unsigned long long)counters.aggregateClauses, (unsigned long long)solver->statistics().conflicts, (long long)conflictBudget, (unsigned long long)counters.sourceFindings);
+    const SATRESULT result = solver->solve(assumptions.data(), assumptions.size(), conflictBudget);
     if (result == SATRESULT::UNKNOWN) {
         ++counters.unknown;
-        lastAnswer = "unknown";
         conflictBudget = std::min(MOST_BUDGET, conflictBudget * 2);
         gap = 1;
         return false;
@@ -379,13 +332,13 @@ bool REFUTATIONORACLE::refutes(MODELGENERATOR&, const INTERPRETATION& I, int32_t
         for (int32_t a = 0; a < atomCount; ++a) witness[size_t(a)] = solver->modelValue(a) ? 1 : 0;
         haveWitness = true;
         disagreements = 0;
-        lastAnswer = "model";
         anchor = level;
         gap = std::min(MOST_GAP, gap * 2);
+        gapFloor = std::min(MOST_GAP_FLOOR, gapFloor * 2);
         return false;
     }
     ++counters.refutations;
-    gap = 1;
+    gap = gapFloor = 1;
     failLevel = 1;
     for (SATLITERAL l : solver->failedAssumptions()) failLevel = std::max(failLevel, levelOfAtom[size_t(variableOf(l))]);
     return true;
@@ -408,7 +361,6 @@ bool REFUTATIONORACLE::bodyFalse(uint32_t k) const {
 }
 
 bool REFUTATIONORACLE::acceptModel(CDCLSOLVER& s) {
-    testWork += uint64_t(atomCount) + ruleAtoms.size();
     readAssignment(s, true);
     if (!aggregatesAgree()) return false;
     return unfoundedFree();
@@ -419,7 +371,6 @@ bool REFUTATIONORACLE::checkPartial(CDCLSOLVER& s) {
     if (!headCycles || ++partialTick < partialInterval) return true;
     partialTick = 0;
     ++counters.partialChecks;
-    testWork += uint64_t(atomCount) + ruleAtoms.size();
     readAssignment(s, false);
     const bool free = unfoundedFree();
     if (free) {

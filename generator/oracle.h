@@ -39,7 +39,7 @@ struct ORACLECOUNTERS {
 
 // One aggregate atom whose value the oracle learns lazily: a #count, or a
 // #sum of values of at least 0, with inclusive guards. base is what the
-// elements decided before the search add (and every element not in the set).
+// atoms true before the search that are not in the ground set add.
 struct ORACLEAGGREGATE {
     int32_t atom;
     int32_t aggregate;
@@ -53,20 +53,23 @@ class REFUTATIONORACLE : public CDCLMODELCHECK {
 public:
     bool on = false;
     ORACLECOUNTERS counters;
-    const char* lastAnswer = "";
 
-    // After the initial propagation: builds the formula over the ground
-    // program and fixes the atoms the initial propagation decided. False
-    // when no answer set exists at all.
-    bool start(MODELGENERATOR& g, const INTERPRETATION& I);
+    // A run begins. The formula is built once the search has failed
+    // FAILURES_BEFORE_BUILD times: where it never fails, the oracle costs
+    // nothing.
+    void start(MODELGENERATOR& generator);
     // Releases the run's formula.
     void stop();
     // Whether no answer set extends the interpretation. When it is proved,
     // failLevel receives the highest choice level the proof rests on (1:
     // none, the whole search is refuted).
-    bool refutes(MODELGENERATOR& g, const INTERPRETATION& I, int32_t& failLevel);
-    // The search failed in a subtree: the next question is solved.
-    void searchFailed() { gap = 1; }
+    bool refutes(const INTERPRETATION& I, int32_t& failLevel);
+    // The search failed in a subtree: the next question is solved, or the
+    // one gapFloor levels further down.
+    void searchFailed() {
+        ++failures;
+        gap = gapFloor;
+    }
     // The atomLog was cut back to size at level: assumptions read past it
     // are gone.
     void noteUndo(size_t logSize, int32_t level) {
@@ -111,13 +114,10 @@ private:
     // The assumptions: the atoms assigned since the search began, in the
     // order of the atomLog (a must-be-true atom that became true once).
     std::vector<SATLITERAL> assumptions;
-    std::vector<int32_t> assumptionLevel;
     std::vector<uint32_t> assumptionPosition;  // atomLog position
     std::vector<int32_t> levelOfAtom;          // per atom: its assumption's level
     size_t validPrefix = 0;  // atomLog entries read and still in place
     int32_t validLevel = 1;  // the level at validPrefix
-    size_t scanned = 0;      // atomLog entries read
-    int32_t scannedLevel = 1;
 
     // The last answer set found, per atom; disagreements: assumptions it
     // does not hold.
@@ -126,15 +126,19 @@ private:
     size_t disagreements = 0;
     int64_t conflictBudget = 0;
     // A solve costs about a pass over the program, so the solver is asked
-    // at the levels gap, 2 gap, 4 gap ... below the deepest level of the
-    // current path known to hold an answer set below it (anchor): where the
-    // search does not fail, a path of n levels costs log n solves; a
-    // failure, a refutation or a budget run out makes gap 1 again.
-    static constexpr int32_t MOST_GAP = 1 << 20;
-    int32_t anchor = 0, gap = 1;
-    // Work the oracle may do before the search did any: the root's solve.
-    static constexpr uint64_t FREE_WORK = uint64_t(1) << 22;
-    uint64_t testWork = 0;  // atoms and rule literals its model tests read
+    // only gap levels below the deepest level of the current path known to
+    // hold an answer set below it (anchor), gap doubling with each answer
+    // set found: where the search does not fail, a path of n levels costs
+    // log n solves. A failure, a refutation or a budget run out bring gap
+    // down to gapFloor, which doubles with each answer set found and falls
+    // back to 1 with a refutation: where the questions after failures keep
+    // finding answer sets, the search's failures are its own business.
+    static constexpr int32_t MOST_GAP = 1 << 20, MOST_GAP_FLOOR = 64;
+    int32_t anchor = 0, gap = 1, gapFloor = 1;
+    static constexpr uint64_t FAILURES_BEFORE_BUILD = 1;
+    uint64_t failures = 0;
+    bool built = false;
+    void build(const INTERPRETATION& I);
 
     // Scratch of the model tests.
     // Per atom, the assignment under test: 1 true, -1 false, 0 open (a
@@ -162,7 +166,6 @@ private:
     bool aggregatesAgree();
     // Reads the solver's assignment into value (1 true, -1 false, 0 open).
     void readAssignment(const CDCLSOLVER& solver, bool total);
-    bool partialMinimal(int32_t c);
     bool unfoundedFree();
     void foundAtoms();
     bool componentMinimal(int32_t c);

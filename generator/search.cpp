@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cassert>
 #include <deque>
-#include <cstdio>
-#include <cstdlib>
 
 #include "checker/modelchecker.h"
 #include "generator/heuristics.h"
@@ -50,12 +48,10 @@ void MODELGENERATOR::computeAnswerSets() {
         startLookaheadCache();
         // The oracle answers for the search's answer sets only while every
         // one of them is a stable model: with model checking on.
-        const bool refutable = settings.refutationOracle && (checkFlags & CHECK_MODEL_CHECKING_ON);
-        if (!refutable || oracle.start(*this, interpretation)) {
-            interpretation.recording = true;
-            searchLevel(interpretation);
-            interpretation.recording = false;
-        }
+        if (settings.refutationOracle && (checkFlags & CHECK_MODEL_CHECKING_ON)) oracle.start(*this);
+        interpretation.recording = true;
+        searchLevel(interpretation);
+        interpretation.recording = false;
     }
     if (answerSetsPrinted == 0) searchTimer.stop();
     totalTimer.stop();
@@ -442,11 +438,7 @@ void MODELGENERATOR::searchLevel(INTERPRETATION& I) {
 
 bool MODELGENERATOR::oracleRefutes(const INTERPRETATION& I) {
     int32_t failLevel = 1;
-    if (!oracle.on || !oracle.refutes(*this, I, failLevel)) {
-        if (getenv("ORACLE_TRACE")) fprintf(stderr, "level %d: not refuted (%s)\n", level, oracle.lastAnswer);
-        return false;
-    }
-    if (getenv("ORACLE_TRACE")) fprintf(stderr, "level %d: refuted, rests on %d\n", level, failLevel);
+    if (!oracle.on || !oracle.refutes(I, failLevel)) return false;
     failByOracle(failLevel);
     return true;
 }

@@ -172,43 +172,55 @@ TEST(RefutationOracle, SameAnswerSetsInTheSameOrder) {
     EXPECT_GT(refutations, 0u);
 }
 
+// A false 2QBF by saturation of 30 + 30 variables: 150 terms of one
+// existential and three universal literals.
+std::string falseQbf() {
+    RANDOM r{7};
+    std::ostringstream text;
+    for (int i = 1; i <= 30; ++i) text << "x(" << i << ") v nx(" << i << ").\n";
+    for (int j = 1; j <= 30; ++j)
+        text << "y(" << j << ") v ny(" << j << ").\ny(" << j << ") :- w.\nny(" << j << ") :- w.\n";
+    for (int k = 0; k < 150; ++k) {
+        text << "w :- ";
+        for (int l = 0; l < 4; ++l)
+            text << (l ? ", " : "") << (r.below(2) ? "n" : "") << (l ? "y(" : "x(") << 1 + r.below(30) << ")";
+        text << ".\n";
+    }
+    text << ":- not w.\n";
+    return text.str();
+}
+
 TEST(RefutationOracle, RefutesWhatPropagationCannot) {
     struct CASE {
-        const char* what;
-        const char* program;
-        size_t answerSets;
+        std::string what;
+        std::string program;
         bool loopFormula;  // the refutation needs a loop formula
     };
     const CASE cases[] = {
         {"a cycle through every node of two groups with an edge from the first to the second only",
-         "node(1..6).\n"
-         "edge(X,Y) :- node(X), node(Y), X != Y, X <= 3, Y <= 3.\n"
-         "edge(X,Y) :- node(X), node(Y), X != Y, X > 3, Y > 3.\n"
-         "edge(3,4).\n"
+         "node(1..12).\n"
+         "edge(X,Y) :- node(X), node(Y), X != Y, X <= 6, Y <= 6.\n"
+         "edge(X,Y) :- node(X), node(Y), X != Y, X > 6, Y > 6.\n"
+         "edge(6,7).\n"
          "in(X,Y) v out(X,Y) :- edge(X,Y).\n"
          ":- in(X,Y), in(X,Z), Y < Z.\n:- in(X,Y), in(Z,Y), X < Z.\n"
          "hasin(Y) :- in(X,Y).\nhasout(X) :- in(X,Y).\n"
          ":- node(X), not hasin(X).\n:- node(X), not hasout(X).\n"
          "reached(1).\nreached(Y) :- reached(X), in(X,Y).\n:- node(X), not reached(X).",
-         0, true},
-        {"pigeons in too few holes",
-         "p(X,1) v p(X,2) v p(X,3) :- q(X). q(1..4).\n:- p(X,H), p(Y,H), X < Y.", 0, false},
-        {"a false 2QBF by saturation: for x, some y falsifies both cubes",
-         "x v nx. y v ny. y :- w. ny :- w. w :- x, y. w :- nx, ny. :- not w.", 0, true},
-        {"a true 2QBF by saturation", "x v nx. y v ny. y :- w. ny :- w. w :- x, y. w :- x, ny. :- not w.", 1,
-         false},
-        {"an aggregate no choice satisfies",
-         "p(X) v q(X) :- e(X). e(1..5).\n:- #count{X : p(X)} >= 3.\n:- #count{X : q(X)} >= 3.", 0, false},
+         true},
+        {"seven pigeons in six holes",
+         "p(X,1) v p(X,2) v p(X,3) v p(X,4) v p(X,5) v p(X,6) :- q(X). q(1..7).\n:- p(X,H), p(Y,H), X < Y.", false},
+        {"a false 2QBF by saturation", falseQbf(), true},
+        {"counts that no choice satisfies",
+         "p(X) v q(X) :- e(X). e(1..9).\n:- #count{X : p(X)} >= 5.\n:- #count{X : q(X)} >= 5.", false},
     };
     for (const CASE& c : cases) {
-        const OUTCOME with = searchOnce(c.program, true);
-        EXPECT_EQ(with.answerSets.size(), c.answerSets) << c.what;
-        if (c.answerSets == 0) {
-            EXPECT_GT(with.oracle.refutations, 0u) << c.what;
-            // Proved before the first choice.
-            EXPECT_EQ(with.choicePoints, 0u) << c.what;
-            EXPECT_GT(searchOnce(c.program, false).choicePoints, 0u) << c.what;
-        }
+        const OUTCOME with = searchOnce(c.program, true), without = searchOnce(c.program, false);
+        EXPECT_EQ(with.answerSets.size(), 0u) << c.what;
+        EXPECT_EQ(without.answerSets.size(), 0u) << c.what;
+        EXPECT_GT(with.oracle.refutations, 0u) << c.what;
+        // The subtrees it refutes are left unwalked.
+        EXPECT_LT(with.choicePoints, without.choicePoints) << c.what;
         if (c.loopFormula) {
             EXPECT_GT(with.oracle.loopFormulas, 0u) << c.what;
         }
