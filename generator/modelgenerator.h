@@ -320,9 +320,21 @@ public:
     // The oracle proved that no answer set extends the interpretation, by
     // the assignments of the levels up to failLevel.
     void failByOracle(int32_t failLevel);
+    // The conflict of the last failed propagation, as a lemma for the
+    // oracle: its subtrees are then refuted with what the search found.
+    void learnSearchConflict(const INTERPRETATION& interpretation);
+    std::vector<int32_t> lemmaScratch;
     // Whether the oracle proves the interpretation hopeless (the failure
     // is then noted as failByOracle does).
     bool oracleRefutes(const INTERPRETATION& interpretation);
+    // The marks of a walk over reasons, made fresh.
+    void startReasonWalk();
+    // The atoms whose values (as they are) led to the conflict of the last
+    // failed propagation, found by following reasons from the conflict to
+    // its first unique implication point; false when the reasons do not
+    // name atoms enough or the lemma grows beyond MOST_LEMMA atoms.
+    static constexpr size_t MOST_LEMMA = 64;
+    bool conflictLemma(const INTERPRETATION& interpretation, std::vector<int32_t>& lemma);
     // The highest level the last failure depends on (1 or less: none).
     int32_t failTop() const;
     // Keeps the last failure's levels below top as a level set; its index.

@@ -195,10 +195,11 @@ void REFUTATIONORACLE::readAggregates(const INTERPRETATION& I) {
     }
 }
 
-void REFUTATIONORACLE::start(MODELGENERATOR& generator) {
+void REFUTATIONORACLE::start(MODELGENERATOR& generator, bool askEverywhere) {
     g = &generator;
     on = true;
-    built = false;
+    everywhere = askEverywhere;
+    built_ = false;
     failures = 0;
 }
 
@@ -206,7 +207,7 @@ void REFUTATIONORACLE::start(MODELGENERATOR& generator) {
 // propagation decided as units (the assigned atoms the atomLog does not
 // hold: it records from the first choice level on).
 void REFUTATIONORACLE::build(const INTERPRETATION& I) {
-    built = true;
+    built_ = true;
     atomCount = int32_t(I.values.size());
     solver = std::make_unique<CDCLSOLVER>();
     for (int32_t a = 0; a < atomCount; ++a) solver->setPhase(solver->addVariable(), false);
@@ -234,6 +235,7 @@ void REFUTATIONORACLE::build(const INTERPRETATION& I) {
     conflictBudget = FIRST_BUDGET;
     anchor = 0;
     gap = gapFloor = 1;
+    lemmaLiterals = 0;
     value.assign(size_t(atomCount), 0);
     pending.assign(ruleHeads.size(), 0);
     trueHead.assign(ruleHeads.size(), -1);
@@ -298,8 +300,8 @@ void REFUTATIONORACLE::syncAssumptions(const INTERPRETATION& I) {
 }
 
 bool REFUTATIONORACLE::refutes(const INTERPRETATION& I, int32_t& failLevel) {
-    if (!built) {
-        if (failures < FAILURES_BEFORE_BUILD) return false;
+    if (!built_) {
+        if (failures < FAILURES_BEFORE_BUILD && !everywhere) return false;
         build(I);
     }
     ++counters.questions;
@@ -315,7 +317,7 @@ bool REFUTATIONORACLE::refutes(const INTERPRETATION& I, int32_t& failLevel) {
         anchor = level;
         return false;
     }
-    if (level - anchor < gap) {
+    if (level - anchor < gap && !everywhere) {
         ++counters.unasked;
         return false;
     }
@@ -342,6 +344,15 @@ bool REFUTATIONORACLE::refutes(const INTERPRETATION& I, int32_t& failLevel) {
     failLevel = 1;
     for (SATLITERAL l : solver->failedAssumptions()) failLevel = std::max(failLevel, levelOfAtom[size_t(variableOf(l))]);
     return true;
+}
+
+void REFUTATIONORACLE::learnLemma(const std::vector<int32_t>& atoms, const INTERPRETATION& I) {
+    if (!built_ || lemmaLiterals + atoms.size() > LEMMA_BUDGET) return;
+    lemmaLiterals += atoms.size();
+    ++counters.lemmas;
+    clause.clear();
+    for (int32_t a : atoms) clause.push_back(I.values[size_t(a)] == TV_FALSE ? positiveLiteral(a) : negativeLiteral(a));
+    addClause(clause);
 }
 
 // ---------------------------------------------------------------------------

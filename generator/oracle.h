@@ -35,6 +35,7 @@ struct ORACLECOUNTERS {
     uint64_t partialChecks = 0;    // tests of partial assignments
     uint64_t partialFindings = 0;  // of those, the ones that learned a formula
     uint64_t sourceFindings = 0;   // unfounded sets found by the source pointers
+    uint64_t lemmas = 0;           // conflicts of the search learned
 };
 
 // One aggregate atom whose value the oracle learns lazily: a #count, or a
@@ -53,11 +54,13 @@ class REFUTATIONORACLE : public CDCLMODELCHECK {
 public:
     bool on = false;
     ORACLECOUNTERS counters;
+    bool built() const { return built_; }
 
     // A run begins. The formula is built once the search has failed
     // FAILURES_BEFORE_BUILD times: where it never fails, the oracle costs
     // nothing.
-    void start(MODELGENERATOR& generator);
+    // everywhere (tests): built at once, every question solved.
+    void start(MODELGENERATOR& generator, bool everywhere = false);
     // Releases the run's formula.
     void stop();
     // Whether no answer set extends the interpretation. When it is proved,
@@ -70,6 +73,10 @@ public:
         ++failures;
         gap = gapFloor;
     }
+    // A conflict of the search's propagation, as the atoms whose values led
+    // to it: the solver learns that they never all hold together (while it
+    // stays within LEMMA_BUDGET literals in a run).
+    void learnLemma(const std::vector<int32_t>& atoms, const INTERPRETATION& I);
     // The atomLog was cut back to size at level: assumptions read past it
     // are gone.
     void noteUndo(size_t logSize, int32_t level) {
@@ -137,8 +144,11 @@ private:
     int32_t anchor = 0, gap = 1, gapFloor = 1;
     static constexpr uint64_t FAILURES_BEFORE_BUILD = 1;
     uint64_t failures = 0;
-    bool built = false;
+    bool everywhere = false;
+    bool built_ = false;
     void build(const INTERPRETATION& I);
+    static constexpr uint64_t LEMMA_BUDGET = uint64_t(1) << 22;
+    uint64_t lemmaLiterals = 0;
 
     // Scratch of the model tests.
     // Per atom, the assignment under test: 1 true, -1 false, 0 open (a

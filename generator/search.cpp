@@ -48,7 +48,7 @@ void MODELGENERATOR::computeAnswerSets() {
         startLookaheadCache();
         // The oracle answers for the search's answer sets only while every
         // one of them is a stable model: with model checking on.
-        if (settings.refutationOracle && (checkFlags & CHECK_MODEL_CHECKING_ON)) oracle.start(*this);
+        if (settings.refutationOracle && (checkFlags & CHECK_MODEL_CHECKING_ON)) oracle.start(*this, settings.oracleEverywhere);
         interpretation.recording = true;
         searchLevel(interpretation);
         interpretation.recording = false;
@@ -237,6 +237,7 @@ bool MODELGENERATOR::openLevel(SEARCHFRAME& f, INTERPRETATION& I) {
         if (!nextPossiblyTrueChoice(f.list, I)) {
             ptTimer.stop();
             oracle.searchFailed();
+            learnSearchConflict(I);
             collectConflictLevels(I);
             return false;
         }
@@ -300,6 +301,7 @@ int32_t MODELGENERATOR::chooseOnLevel(SEARCHFRAME& f, INTERPRETATION& I) {
     if (!consistent) ++inconsistentChoices;
     if (!consistent || (backjump.on && nogoodViolated(I))) {
         oracle.searchFailed();
+        if (!consistent) learnSearchConflict(I);
         collectConflictLevels(I);
         leaveLevel(I, f.mark);
         return BRANCH_FAILED;
@@ -362,7 +364,13 @@ bool MODELGENERATOR::continueLevel(SEARCHFRAME& f, INTERPRETATION& I) {
         else
             setMustBeTrue(a, I, why);
     }
-    if (!propagateEvents(I) || (backjump.on && nogoodViolated(I))) {
+    if (!propagateEvents(I)) {
+        oracle.searchFailed();
+        learnSearchConflict(I);
+        collectConflictLevels(I);
+        return false;
+    }
+    if (backjump.on && nogoodViolated(I)) {
         oracle.searchFailed();
         collectConflictLevels(I);
         return false;
@@ -376,6 +384,7 @@ bool MODELGENERATOR::continueLevel(SEARCHFRAME& f, INTERPRETATION& I) {
         if (!nextPossiblyTrueChoice(f.list, I)) {
             ptTimer.stop();
             oracle.searchFailed();
+            learnSearchConflict(I);
             collectConflictLevels(I);
             return false;
         }
@@ -434,6 +443,11 @@ void MODELGENERATOR::searchLevel(INTERPRETATION& I) {
             popFrame();
         }
     }
+}
+
+void MODELGENERATOR::learnSearchConflict(const INTERPRETATION& I) {
+    if (!oracle.on || !oracle.built() || !conflictLemma(I, lemmaScratch)) return;
+    oracle.learnLemma(lemmaScratch, I);
 }
 
 bool MODELGENERATOR::oracleRefutes(const INTERPRETATION& I) {

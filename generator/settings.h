@@ -29,6 +29,8 @@ struct SEARCHSETTINGS {
     // Ask the refutation oracle (oracle.h) before a subtree is searched.
     // Tests turn it off to compare the order of answer sets.
     bool refutationOracle = true;
+    // Test-only: the oracle built at once and asked at every question.
+    bool oracleEverywhere = false;
     NAMESET outputFilter;               // outputFilter ("-det" output)
     NAMESET positiveOutputFilter;       // positiveOutputFilter ("-det" output)
     // Switches no option sets; tests turn them to compare a shortcut with

@@ -24,9 +24,9 @@ std::string atomName(RANDOM& r, uint32_t atoms) { return "a" + std::to_string(r.
 // and then a head cycle, a #count or a #sum over the atoms, weak
 // constraints.
 std::string randomProgram(RANDOM& r) {
-    const uint32_t atoms = 6 + r.below(14);
+    const uint32_t atoms = 6 + r.below(30);
     std::ostringstream text;
-    for (uint32_t k = 2 + r.below(6); k > 0; --k) {
+    for (uint32_t k = 2 + r.below(atoms / 2); k > 0; --k) {
         text << atomName(r, atoms) << " v " << atomName(r, atoms);
         if (r.below(3) == 0) text << " v " << atomName(r, atoms);
         text << ".\n";
@@ -74,7 +74,8 @@ struct OUTCOME {
     uint32_t choicePoints = 0;
 };
 
-OUTCOME search(bool withOracle, uint32_t checkFlags) {
+// oracle: 0 without it, 1 as the search asks it, 2 asked at every question.
+OUTCOME search(int oracle, uint32_t checkFlags) {
     OUTCOME out;
     found = &out.answerSets;
     const uint32_t slots = uint32_t(costLevels.size());
@@ -101,7 +102,8 @@ OUTCOME search(bool withOracle, uint32_t checkFlags) {
     setup.criteria = &criteria;
     setup.combineList = &combine;
     MODELGENERATOR g(setup);
-    g.settings.refutationOracle = withOracle;
+    g.settings.refutationOracle = oracle > 0;
+    g.settings.oracleEverywhere = oracle == 2;
     g.computeAnswerSets();
     found = nullptr;
     if (g.bestModel)
@@ -111,21 +113,25 @@ OUTCOME search(bool withOracle, uint32_t checkFlags) {
     return out;
 }
 
-// The answer sets of text with and without the oracle, in a fresh process;
-// the refutations made with it.
+// The answer sets of text without the oracle, with it as the search asks
+// it and with it asked at every question, in a fresh process; the
+// refutations made with it.
 uint64_t sameWithAndWithout(const std::string& text) {
     const CHILDRUN child = runCaptured([&text] {
         uint64_t refutations = 0;
         if (groundIfConsistent(text))
             for (uint32_t flags :
                  {uint32_t(CHECK_MODEL_CHECKING_ON), uint32_t(CHECK_MODEL_CHECKING_ON | CHECK_USE_GUS)}) {
-                const OUTCOME a = search(true, flags), b = search(false, flags);
-                if (a.answerSets != b.answerSets || a.bestCost != b.bestCost) {
-                    std::printf("differs: flags %u, %zu answer sets against %zu\n", flags, a.answerSets.size(),
-                                b.answerSets.size());
-                    endChild(0);
+                const OUTCOME b = search(0, flags);
+                for (int oracle : {1, 2}) {
+                    const OUTCOME a = search(oracle, flags);
+                    if (a.answerSets != b.answerSets || a.bestCost != b.bestCost) {
+                        std::printf("differs: oracle %d, flags %u, %zu answer sets against %zu\n", oracle, flags,
+                                    a.answerSets.size(), b.answerSets.size());
+                        endChild(0);
+                    }
+                    refutations += a.oracle.refutations;
                 }
-                refutations += a.oracle.refutations;
             }
         std::printf("%llu\n", (unsigned long long)refutations);
     });
@@ -137,11 +143,11 @@ uint64_t sameWithAndWithout(const std::string& text) {
 }
 
 // The oracle's counters and the choice points of one search of text.
-OUTCOME searchOnce(const std::string& text, bool withOracle) {
+OUTCOME searchOnce(const std::string& text, int oracle) {
     OUTCOME out;
     const CHILDRUN child = runCaptured([&] {
         if (!groundIfConsistent(text)) return;
-        const OUTCOME o = search(withOracle, CHECK_MODEL_CHECKING_ON | CHECK_USE_GUS);
+        const OUTCOME o = search(oracle, CHECK_MODEL_CHECKING_ON | CHECK_USE_GUS);
         std::printf("%zu %u %llu %llu\n", o.answerSets.size(), o.choicePoints,
                     (unsigned long long)o.oracle.refutations, (unsigned long long)o.oracle.loopFormulas);
     });
@@ -215,7 +221,7 @@ TEST(RefutationOracle, RefutesWhatPropagationCannot) {
          "p(X) v q(X) :- e(X). e(1..9).\n:- #count{X : p(X)} >= 5.\n:- #count{X : q(X)} >= 5.", false},
     };
     for (const CASE& c : cases) {
-        const OUTCOME with = searchOnce(c.program, true), without = searchOnce(c.program, false);
+        const OUTCOME with = searchOnce(c.program, 1), without = searchOnce(c.program, 0);
         EXPECT_EQ(with.answerSets.size(), 0u) << c.what;
         EXPECT_EQ(without.answerSets.size(), 0u) << c.what;
         EXPECT_GT(with.oracle.refutations, 0u) << c.what;
