@@ -199,20 +199,7 @@ void MODELGENERATOR::startReasons() {
     backjump.failLevels.clear();
 }
 
-void MODELGENERATOR::collectConflictLevels(const INTERPRETATION& I) {
-    if (!backjump.on || backjump.conflictSeeds.empty()) {
-        failAll();
-        return;
-    }
-    // Where walks hardly ever let a level be skipped, they only cost: the
-    // rest of the run backtracks chronologically (every level set kept so
-    // far stays true).
-    if (++work.conflictWalks >= 8192 && work.levelsSkipped * 256 < work.conflictWalks) {
-        backjump.on = false;
-        failAll();
-        return;
-    }
-    backjump.failPrefix = 1;
+void MODELGENERATOR::startReasonWalk() {
     backjump.failLevels.clear();
     backjump.failSearched = false;
     if (++backjump.atomStamp == 0) {
@@ -232,8 +219,70 @@ void MODELGENERATOR::collectConflictLevels(const INTERPRETATION& I) {
         for (UNFOUNDEDRECORD& u : backjump.unfoundedRecords) u.walked = 0;
         backjump.unfoundedMarkStamp = 0;
     }
-    REASONWALK walk{*this, I};
     backjump.walkStack.clear();
+}
+
+bool MODELGENERATOR::conflictLemma(const INTERPRETATION& I, std::vector<int32_t>& lemma) {
+    lemma.clear();
+    if (!backjump.on || backjump.conflictSeeds.empty()) return false;
+    // The walk of the levels, expanding only atoms of the conflict's level
+    // (those at lower levels stay in the lemma), the latest first, until
+    // one is left (the first unique implication point). A reason that
+    // names levels rather than atoms (a complement, an unknown reason, an
+    // unfounded set without a blocker) keeps its atom in the lemma; one
+    // that would only name levels while being expanded ends the walk.
+    backjump.failPrefix = 0;
+    startReasonWalk();
+    REASONWALK walk{*this, I};
+    std::vector<std::pair<uint32_t, int32_t>>& latest = backjump.lemmaHeap;  // (stamp, atom), a max-heap
+    latest.clear();
+    auto gather = [&]() {
+        for (int32_t y : backjump.walkStack) {
+            if (backjump.assignLevel[y] == level) {
+                latest.emplace_back(backjump.assignStamp[y], y);
+                std::push_heap(latest.begin(), latest.end());
+            } else {
+                lemma.push_back(y);
+            }
+        }
+        backjump.walkStack.clear();
+        return backjump.failPrefix == 0 && backjump.failLevels.empty() && lemma.size() + latest.size() <= MOST_LEMMA;
+    };
+    for (const REASON& seed : backjump.conflictSeeds) walk.expand(seed, -1, NO_LIMIT);
+    if (!gather()) return false;
+    while (latest.size() > 1) {
+        std::pop_heap(latest.begin(), latest.end());
+        const int32_t x = latest.back().second;
+        latest.pop_back();
+        const REASON why = backjump.reasonOf[x];
+        if (why.kind == REASON_RULE || why.kind == REASON_CONSTRAINT || why.kind == REASON_SUPPORT ||
+            why.kind == REASON_UNFOUNDED) {
+            walk.expand(why, x, backjump.assignStamp[x]);
+            if (!gather()) return false;
+        } else {
+            lemma.push_back(x);
+        }
+    }
+    for (const auto& entry : latest) lemma.push_back(entry.second);
+    return !lemma.empty();
+}
+
+void MODELGENERATOR::collectConflictLevels(const INTERPRETATION& I) {
+    if (!backjump.on || backjump.conflictSeeds.empty()) {
+        failAll();
+        return;
+    }
+    // Where walks hardly ever let a level be skipped, they only cost: the
+    // rest of the run backtracks chronologically (every level set kept so
+    // far stays true).
+    if (++work.conflictWalks >= 8192 && work.levelsSkipped * 256 < work.conflictWalks) {
+        backjump.on = false;
+        failAll();
+        return;
+    }
+    backjump.failPrefix = 1;
+    startReasonWalk();
+    REASONWALK walk{*this, I};
     for (const REASON& seed : backjump.conflictSeeds) walk.expand(seed, -1, NO_LIMIT);
     while (!backjump.walkStack.empty()) {
         const int32_t x = backjump.walkStack.back();

@@ -3,6 +3,7 @@
 // search then leaves the levels the failure does not depend on at once.
 #pragma once
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "generator/records.h"
@@ -85,6 +86,7 @@ struct BACKJUMPING {
     std::vector<uint32_t> levelSeen, atomSeen;  // walk marks
     uint32_t levelStamp = 0, atomStamp = 0;
     std::vector<int32_t> walkStack;
+    std::vector<std::pair<uint32_t, int32_t>> lemmaHeap;  // scratch of conflictLemma
     // The unfounded sets that are reasons, in assignment order. A record
     // whose first atom no longer holds the value it gave is dropped when the
     // next one is kept (the atoms of the others stay assigned).

@@ -291,6 +291,7 @@ void MODELGENERATOR::leaveLevel(INTERPRETATION& I, const LEVELMARK& mark) {
     if (!aggregates.extremeMemberships.items.empty()) aggregates.uncountUndoneTrueElements(I);
     I.undoToMarkers();
     nogoods.scanned = std::min(nogoods.scanned, I.atomLog.size());
+    if (oracle.on) oracle.noteUndo(I.atomLog.size(), level);
     if (!aggregates.decidedTrail.empty()) aggregates.undoDecidedSuffixes(level);
     counterTrail.undoTo(level);
     supportTrail.undoTo(level);

@@ -31,6 +31,7 @@
 #include "generator/lookaheadcache.h"
 #include "generator/nogoods.h"
 #include "generator/offerindex.h"
+#include "generator/oracle.h"
 #include "generator/records.h"
 #include "generator/settings.h"
 #include "generator/setup.h"
@@ -175,6 +176,7 @@ public:
     OFFERINDEX offers;          // rules that may offer a choice without heuristics (offerindex.h)
     AGGREGATESTATE aggregates;  // aggregate bookkeeping beside the functions (aggregates.h)
     WORKCOUNTERS work;          // counts of work not reported (workcounters.h)
+    REFUTATIONORACLE oracle;    // subtrees proved to hold no answer set (oracle.h)
     // Set while a computation under --pospts also takes negative literals:
     // the level had no positive one left but must-be-true atoms, which only
     // a negated body literal taken true can still support.
@@ -315,6 +317,24 @@ public:
         backjump.failLearnable = false;
         backjump.failSearched = false;
     }
+    // The oracle proved that no answer set extends the interpretation, by
+    // the assignments of the levels up to failLevel.
+    void failByOracle(int32_t failLevel);
+    // The conflict of the last failed propagation, as a lemma for the
+    // oracle: its subtrees are then refuted with what the search found.
+    void learnSearchConflict(const INTERPRETATION& interpretation);
+    std::vector<int32_t> lemmaScratch;
+    // Whether the oracle proves the interpretation hopeless (the failure
+    // is then noted as failByOracle does).
+    bool oracleRefutes(const INTERPRETATION& interpretation);
+    // The marks of a walk over reasons, made fresh.
+    void startReasonWalk();
+    // The atoms whose values (as they are) led to the conflict of the last
+    // failed propagation, found by following reasons from the conflict to
+    // its first unique implication point; false when the reasons do not
+    // name atoms enough or the lemma grows beyond MOST_LEMMA atoms.
+    static constexpr size_t MOST_LEMMA = 64;
+    bool conflictLemma(const INTERPRETATION& interpretation, std::vector<int32_t>& lemma);
     // The highest level the last failure depends on (1 or less: none).
     int32_t failTop() const;
     // Keeps the last failure's levels below top as a level set; its index.

@@ -101,6 +101,7 @@ bool MODELGENERATOR::propagateEvents(INTERPRETATION& I) {
         costRaised = false;
         while (!eventQueue.empty()) {
             EVENT e = eventQueue.pop();
+            ++work.eventsHandled;
             prefetchNextEvent();
             bool ok;
             switch (e.value) {

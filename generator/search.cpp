@@ -46,6 +46,9 @@ void MODELGENERATOR::computeAnswerSets() {
         work.conflictWalks = work.levelsSkipped = 0;
         if (!settings.useHeuristics) buildOfferIndex();
         startLookaheadCache();
+        // The oracle answers for the search's answer sets only while every
+        // one of them is a stable model: with model checking on.
+        if (settings.refutationOracle && (checkFlags & CHECK_MODEL_CHECKING_ON)) oracle.start(*this, settings.oracleEverywhere);
         interpretation.recording = true;
         searchLevel(interpretation);
         interpretation.recording = false;
@@ -53,6 +56,7 @@ void MODELGENERATOR::computeAnswerSets() {
     if (answerSetsPrinted == 0) searchTimer.stop();
     totalTimer.stop();
     offers.active = false;
+    if (oracle.on) oracle.stop();
     stopLookaheadCache();
     endRun(interpretation);
     assert(groundRecordsStayed());
@@ -214,6 +218,7 @@ bool MODELGENERATOR::openLevel(SEARCHFRAME& f, INTERPRETATION& I) {
     // Forward partial check, only where head cycles make stability doubtful.
     if ((checkFlags & CHECK_MODEL_CHECKING_ON) && settings.partialChecksForwards && !checkAtomList.empty() &&
         !gdg->isHCF() && forwardCheckFails(I, f.passedLevel, f.candidateLevel)) {
+        oracle.searchFailed();
         if (backjump.on && unfoundedSetFound)
             collectUnfoundedSetLevels(I);
         else
@@ -231,6 +236,8 @@ bool MODELGENERATOR::openLevel(SEARCHFRAME& f, INTERPRETATION& I) {
         f.list.capacity = uint32_t(std::max<int32_t>(settings.ptCacheSize, 1));
         if (!nextPossiblyTrueChoice(f.list, I)) {
             ptTimer.stop();
+            oracle.searchFailed();
+            learnSearchConflict(I);
             collectConflictLevels(I);
             return false;
         }
@@ -250,6 +257,7 @@ int32_t MODELGENERATOR::chooseOnLevel(SEARCHFRAME& f, INTERPRETATION& I) {
     // Nothing left to choose: the interpretation is a candidate.
     if (!f.found) {
         checkCandidate(I);
+        if (searchState == SEARCH_SUBTREE_REJECTED) oracle.searchFailed();
         // A rejection by an unfounded set rests on the literals that keep
         // it unfounded; an answer set or another rejection on every level.
         if (backjump.on && searchState == SEARCH_SUBTREE_REJECTED && unfoundedSetFound) {
@@ -292,7 +300,14 @@ int32_t MODELGENERATOR::chooseOnLevel(SEARCHFRAME& f, INTERPRETATION& I) {
     const bool consistent = propagateEvents(I);
     if (!consistent) ++inconsistentChoices;
     if (!consistent || (backjump.on && nogoodViolated(I))) {
+        oracle.searchFailed();
+        if (!consistent) learnSearchConflict(I);
         collectConflictLevels(I);
+        leaveLevel(I, f.mark);
+        return BRANCH_FAILED;
+    }
+    // A branch without an answer set below it is left as if it had failed.
+    if (oracleRefutes(I)) {
         leaveLevel(I, f.mark);
         return BRANCH_FAILED;
     }
@@ -316,6 +331,7 @@ bool MODELGENERATOR::continueLevel(SEARCHFRAME& f, INTERPRETATION& I) {
         if (!(checkFlags & CHECK_MODEL_CHECKING_ON) || checkAtomList.empty()) {
             searchState = SEARCH_GOES_ON;
         } else if (backtrackingCheckFails(I)) {
+            oracle.searchFailed();
             if (backjump.on && unfoundedSetFound)
                 collectUnfoundedSetLevels(I);
             else
@@ -348,10 +364,18 @@ bool MODELGENERATOR::continueLevel(SEARCHFRAME& f, INTERPRETATION& I) {
         else
             setMustBeTrue(a, I, why);
     }
-    if (!propagateEvents(I) || (backjump.on && nogoodViolated(I))) {
+    if (!propagateEvents(I)) {
+        oracle.searchFailed();
+        learnSearchConflict(I);
         collectConflictLevels(I);
         return false;
     }
+    if (backjump.on && nogoodViolated(I)) {
+        oracle.searchFailed();
+        collectConflictLevels(I);
+        return false;
+    }
+    if (oracleRefutes(I)) return false;
 
     // The next choice on the same level.
     ptTimer.start();
@@ -359,6 +383,8 @@ bool MODELGENERATOR::continueLevel(SEARCHFRAME& f, INTERPRETATION& I) {
         f.list.remove(0);
         if (!nextPossiblyTrueChoice(f.list, I)) {
             ptTimer.stop();
+            oracle.searchFailed();
+            learnSearchConflict(I);
             collectConflictLevels(I);
             return false;
         }
@@ -417,6 +443,31 @@ void MODELGENERATOR::searchLevel(INTERPRETATION& I) {
             popFrame();
         }
     }
+}
+
+void MODELGENERATOR::learnSearchConflict(const INTERPRETATION& I) {
+    if (!oracle.on || !oracle.built() || !conflictLemma(I, lemmaScratch)) return;
+    oracle.learnLemma(lemmaScratch, I);
+}
+
+bool MODELGENERATOR::oracleRefutes(const INTERPRETATION& I) {
+    int32_t failLevel = 1;
+    if (!oracle.on || !oracle.refutes(I, failLevel)) return false;
+    failByOracle(failLevel);
+    return true;
+}
+
+void MODELGENERATOR::failByOracle(int32_t failLevel) {
+    if (!backjump.on) {
+        failAll();
+        return;
+    }
+    // The proof rests on assignments, not on the choices a walk would
+    // name: no nogood is learned from it.
+    backjump.failPrefix = std::min(failLevel, level);
+    backjump.failLevels.clear();
+    backjump.failLearnable = false;
+    backjump.failSearched = false;
 }
 
 bool MODELGENERATOR::forwardCheckFails(INTERPRETATION& I, uint32_t passedLevel, uint32_t candidateLevel) {

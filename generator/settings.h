@@ -26,6 +26,11 @@ struct SEARCHSETTINGS {
     bool satLike = false;               // satLike ("-det" output)
     bool countLevels = false;           // statsLevel STATS_DETAILED: count the visits of each level
     bool backjumping = true;            // skip levels a failure does not depend on (off: chronological)
+    // Ask the refutation oracle (oracle.h) before a subtree is searched.
+    // Tests turn it off to compare the order of answer sets.
+    bool refutationOracle = true;
+    // Test-only: the oracle built at once and asked at every question.
+    bool oracleEverywhere = false;
     NAMESET outputFilter;               // outputFilter ("-det" output)
     NAMESET positiveOutputFilter;       // positiveOutputFilter ("-det" output)
     // Switches no option sets; tests turn them to compare a shortcut with

@@ -23,6 +23,7 @@ struct WORKCOUNTERS {
     uint64_t conflictWalks = 0;  // failures whose levels were collected
     uint64_t nogoodsLearned = 0, nogoodPrunes = 0;
     uint64_t gusAtomsVisited = 0;  // atoms the unfounded-set steps visited
+    uint64_t eventsHandled = 0;    // events propagated, lookaheads' included
     // A digest of the level sets of the failed lookaheads.
     uint64_t lookaheadFailureDigest = 0;
 };

@@ -22,6 +22,14 @@ struct CDCLMODELCHECK {
     // falsifies, and the search goes on; when none did, solve returns UNKNOWN
     // rather than offer the same model again.
     virtual bool acceptModel(CDCLSOLVER& solver) = 0;
+    // Asked before each search decision, once propagation found no
+    // conflict: true to go on; false when it added (by solver.addClause) a
+    // clause that the assignment falsifies or makes unit, which the solver
+    // then propagates.
+    virtual bool checkPartial(CDCLSOLVER& solver) {
+        (void)solver;
+        return true;
+    }
 };
 
 // Work since the solver was made, all solves together.
@@ -147,6 +155,17 @@ public:
         return levels[size_t(literal >> 1)] == 0 ? values[size_t(literal)] : int8_t(0);
     }
     const CDCLSTATISTICS& statistics() const { return stats; }
+    // A literal's value under the current assignment: 1 true, -1 false, 0 open.
+    int8_t value(SATLITERAL literal) const { return values[size_t(literal)]; }
+    // The true literals in order of assignment. takeTrailLowWater: the least
+    // trail length since its last call; entries from there on may be new.
+    size_t trailSize() const { return trail.size(); }
+    SATLITERAL trailLiteral(size_t i) const { return trail[i]; }
+    size_t takeTrailLowWater() {
+        const size_t w = lowWater;
+        lowWater = trail.size();
+        return w;
+    }
     // Learnt clauses currently kept, and the arena's words.
     size_t learntClauseCount() const { return learnts.size(); }
     size_t arenaWords() const { return arena.size(); }
@@ -181,6 +200,7 @@ private:
     std::vector<SATLITERAL> trail;
     std::vector<int32_t> levelStarts;
     size_t propagated = 0;
+    size_t lowWater = 0;  // see takeTrailLowWater
     // The assumptions of the current (or last) solve: level i + 1 decided
     // assumptions[i] for every level up to its size.
     std::vector<SATLITERAL> assumptions;

@@ -46,8 +46,12 @@ uint32_t CDCLSOLVER::countLevels(const SATLITERAL* literals, uint32_t count) {
         stamp = 1;
     }
     uint32_t distinct = 0;
+    // The assumption levels count as one: they are remade alike at every
+    // solve, so a clause over many of them is as good as over one.
+    const int32_t assumed = int32_t(assumptions.size());
     for (uint32_t i = 0; i < count; ++i) {
-        const int32_t level = levels[size_t(literals[i] >> 1)];
+        int32_t level = levels[size_t(literals[i] >> 1)];
+        if (level > 1 && level <= assumed) level = 1;
         if (levelStamps[size_t(level)] != stamp) {
             levelStamps[size_t(level)] = stamp;
             ++distinct;

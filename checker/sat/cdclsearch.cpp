@@ -47,6 +47,7 @@ void CDCLSOLVER::backtrack(int32_t level) {
     }
     if (trail.size() > start) modelIsTrail = false;
     trail.resize(start);
+    lowWater = std::min(lowWater, start);
     levelStarts.resize(size_t(level));
     propagated = std::min(propagated, start);
 }
@@ -298,6 +299,10 @@ SATRESULT CDCLSOLVER::search(int64_t conflictBudget) {
                 continue;
             }
         } else {
+            if (modelCheck != nullptr && !modelCheck->checkPartial(*this)) {
+                if (unsatisfiable) return SATRESULT::UNSATISFIABLE;
+                continue;
+            }
             decision = pickBranch();
             if (decision < 0) {
                 const CHECKOUTCOME outcome = checkModel();

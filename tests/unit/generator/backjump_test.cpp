@@ -146,6 +146,9 @@ OUTCOME searchAll(bool backjumping, bool heuristics, uint8_t reasons = REASONS_B
     g.settings.lookaheadReasons = reasons;
     g.settings.unfoundedReasons = unfoundedReasons;
     g.settings.learnNogoods = learnNogoods;
+    // Backjumping and nogoods alone: the oracle would skip the subtrees
+    // whose levels these tests count.
+    g.settings.refutationOracle = false;
     reported.clear();
     g.computeAnswerSets();
     return OUTCOME{reported,

@@ -1,0 +1,647 @@
+// generator/oracle.cpp: the refutation oracle: the formula every answer set
+// satisfies, the search's assignment as assumptions, and the test that turns
+// a model of the formula that is no answer set into a clause it violates.
+#include "generator/oracle.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "generator/modelgenerator.h"
+
+namespace veltra {
+
+namespace {
+
+// A body literal that always holds: the rule has no body.
+constexpr SATLITERAL TRUE_LITERAL = -1;
+
+SATLITERAL positiveLiteral(int32_t variable) { return 2 * variable; }
+SATLITERAL negativeLiteral(int32_t variable) { return 2 * variable + 1; }
+int32_t variableOf(SATLITERAL literal) { return literal >> 1; }
+
+// The solver's first budget of conflicts for one question; it doubles while
+// questions run out of it and halves again while they do not, within bounds.
+constexpr int64_t FIRST_BUDGET = 1000;
+constexpr int64_t LEAST_BUDGET = 1000;
+constexpr int64_t MOST_BUDGET = 100000;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The formula.
+
+SATLITERAL REFUTATIONORACLE::newVariable() {
+    const int32_t v = solver->addVariable();
+    solver->setPhase(v, false);
+    return positiveLiteral(v);
+}
+
+void REFUTATIONORACLE::addClause(const std::vector<SATLITERAL>& literals) {
+    solver->addClause(literals.data(), literals.size());
+}
+
+void REFUTATIONORACLE::readProgram() {
+    const std::vector<GROUNDRULE>& rules = *g->groundRules;
+    const size_t n = rules.size();
+    ruleStart.assign(1, 0);
+    ruleHeads.resize(n);
+    rulePositive.resize(n);
+    ruleAtoms.clear();
+    for (size_t k = 0; k < n; ++k) {
+        const GROUNDRULE& r = rules[k];
+        for (ATOMID h : *r.head) ruleAtoms.push_back(h);
+        ruleHeads[k] = uint32_t(r.head->size());
+        rulePositive[k] = r.body ? uint32_t(r.body->firstNegative) : 0;
+        if (r.body)
+            for (const GROUNDLITERAL& l : r.body->literals) ruleAtoms.push_back(l.atom);
+        ruleStart.push_back(uint32_t(ruleAtoms.size()));
+    }
+    FLATLISTSBUILDER<uint32_t, uint32_t> heads(headRules, size_t(atomCount));
+    FLATLISTSBUILDER<uint32_t, uint32_t> positive(positiveRules, size_t(atomCount));
+    for (size_t k = 0; k < n; ++k) {
+        const int32_t* a = ruleAtoms.data() + ruleStart[k];
+        for (uint32_t i = 0; i < ruleHeads[k]; ++i) heads.count(a[i]);
+        for (uint32_t i = 0; i < rulePositive[k]; ++i) positive.count(a[ruleHeads[k] + i]);
+    }
+    heads.layOut();
+    positive.layOut();
+    for (size_t k = 0; k < n; ++k) {
+        const int32_t* a = ruleAtoms.data() + ruleStart[k];
+        for (uint32_t i = 0; i < ruleHeads[k]; ++i) heads.add(a[i], uint32_t(k));
+        for (uint32_t i = 0; i < rulePositive[k]; ++i) positive.add(a[ruleHeads[k] + i], uint32_t(k));
+    }
+
+    isAggregate.assign(size_t(atomCount), 0);
+    component.assign(size_t(atomCount), -1);
+    for (int32_t a = 0; a < atomCount; ++a) {
+        isAggregate[a] = g->isAggregateAtom(a) ? 1 : 0;
+        component[a] = g->gdg->componentOfSlot(a);
+    }
+    GDG& gdg = *g->gdg;
+    if (!gdg.flagsComputed()) gdg.computeComponentFlags();
+    headCycleComponent.assign(gdg.componentCount(), 0);
+    headCycles = false;
+    for (size_t c = 0; c < gdg.componentCount(); ++c)
+        if (gdg.isComponentCyclic(int32_t(c)) && gdg.disjunctive[c]) headCycleComponent[c] = 1, headCycles = true;
+}
+
+// Every rule as a clause; each rule's body behind one literal that implies
+// it; each atom that is not an aggregate: true only with a rule that
+// supports it (body true, every other head atom false); the constraints.
+void REFUTATIONORACLE::encode() {
+    const size_t n = ruleHeads.size();
+    bodyLiteral.assign(n, TRUE_LITERAL);
+    for (size_t k = 0; k < n; ++k) {
+        const int32_t* a = ruleAtoms.data() + ruleStart[k];
+        const uint32_t bodyStart = ruleHeads[k], end = ruleStart[k + 1] - ruleStart[k];
+        auto bodyAt = [&](uint32_t i) {
+            return i < bodyStart + rulePositive[k] ? positiveLiteral(a[i]) : negativeLiteral(a[i]);
+        };
+        // The rule: a head atom true, or a body literal false.
+        clause.clear();
+        for (uint32_t i = 0; i < end; ++i) clause.push_back(i < bodyStart ? positiveLiteral(a[i]) : bodyAt(i) ^ 1);
+        addClause(clause);
+        if (end - bodyStart == 1) {
+            bodyLiteral[k] = bodyAt(bodyStart);
+        } else if (end > bodyStart) {
+            const SATLITERAL body = newVariable();
+            bodyLiteral[k] = body;
+            for (uint32_t i = bodyStart; i < end; ++i) {
+                clause.assign({body ^ 1, bodyAt(i)});
+                addClause(clause);
+            }
+        }
+    }
+    for (int32_t a = 0; a < atomCount; ++a) {
+        if (isAggregate[a]) continue;
+        // A single supporting rule: a implies its body and that its other
+        // head atoms are false, without a variable for the support.
+        if (headRules[size_t(a)].size() == 1) {
+            const uint32_t k = headRules[size_t(a)][0];
+            const int32_t* atoms = ruleAtoms.data() + ruleStart[k];
+            if (bodyLiteral[k] != TRUE_LITERAL) addClause(std::vector<SATLITERAL>{negativeLiteral(a), bodyLiteral[k]});
+            for (uint32_t i = 0; i < ruleHeads[k]; ++i)
+                if (atoms[i] != a) addClause(std::vector<SATLITERAL>{negativeLiteral(a), negativeLiteral(atoms[i])});
+            continue;
+        }
+        clause.assign(1, negativeLiteral(a));
+        bool fact = false;
+        for (uint32_t k : headRules[size_t(a)]) {
+            const int32_t* atoms = ruleAtoms.data() + ruleStart[k];
+            if (ruleHeads[k] == 1) {
+                if (bodyLiteral[k] == TRUE_LITERAL) fact = true;
+                clause.push_back(bodyLiteral[k]);
+                continue;
+            }
+            // A disjunctive rule supports a only with its other head atoms false.
+            const SATLITERAL support = newVariable();
+            std::vector<SATLITERAL> implied;
+            if (bodyLiteral[k] != TRUE_LITERAL) implied.push_back(bodyLiteral[k]);
+            for (uint32_t i = 0; i < ruleHeads[k]; ++i)
+                if (atoms[i] != a) implied.push_back(negativeLiteral(atoms[i]));
+            for (SATLITERAL l : implied) {
+                const std::vector<SATLITERAL> binary{support ^ 1, l};
+                addClause(binary);
+            }
+            clause.push_back(support);
+        }
+        if (!fact) addClause(clause);
+    }
+    for (const GROUNDCONSTRAINT& c : *g->groundConstraints) {
+        clause.clear();
+        const auto& ls = c.body.literals;
+        for (size_t i = 0; i < ls.size(); ++i)
+            clause.push_back(i < c.body.firstNegative ? negativeLiteral(ls[i].atom) : positiveLiteral(ls[i].atom));
+        addClause(clause);
+    }
+}
+
+// The #count and #sum atoms (values of at least 0) whose value the model
+// test compares with the elements.
+void REFUTATIONORACLE::readAggregates(const INTERPRETATION& I) {
+    aggregates.clear();
+    elementAtoms.clear();
+    elementWeights.clear();
+    for (int32_t x = 0; x < atomCount; ++x) {
+        if (!isAggregate[x]) continue;
+        const int32_t gi = g->aggregateOfAtom(x);
+        if (gi < 0) continue;
+        const AGGREGATEFUNCTION& f = g->aggregateFunction(gi);
+        if ((f.kind != AGG_COUNT && f.kind != AGG_SUM) || isSaturated(f.lower) || isSaturated(f.upper)) continue;
+        const AGGREGATEATOMINFO& info = g->aggregates.aggregateAtomInfo[size_t(g->aggregates.aggregateAtomSlot[size_t(x)])];
+        ORACLEAGGREGATE ag{x, gi, info.lowerGuard, info.upperGuard, f.lower,
+                           uint32_t(elementAtoms.size()), 0};
+        bool usable = true;
+        for (const GROUNDSETELEMENT& e : f.set()) {
+            int64_t w = 1;
+            if (f.kind == AGG_SUM) {
+                if (e.value.kind != TERM_INTEGER) usable = false;
+                w = usable ? integerValue(e.value) : 0;
+                if (w < 0) usable = false;
+            }
+            if (!usable) break;
+            elementAtoms.push_back(e.atom);
+            elementWeights.push_back(w);
+            // The elements decided true before the search are in f.lower.
+            if (isTrueOrMustBeTrue(I.values[size_t(e.atom)])) ag.base -= w;
+        }
+        if (!usable) {
+            elementAtoms.resize(ag.begin);
+            elementWeights.resize(ag.begin);
+            continue;
+        }
+        ag.end = uint32_t(elementAtoms.size());
+        aggregates.push_back(ag);
+    }
+}
+
+void REFUTATIONORACLE::start(MODELGENERATOR& generator, bool askEverywhere) {
+    g = &generator;
+    on = true;
+    everywhere = askEverywhere;
+    built_ = false;
+    failures = 0;
+}
+
+// The formula over the ground program, with the atoms the initial
+// propagation decided as units (the assigned atoms the atomLog does not
+// hold: it records from the first choice level on).
+void REFUTATIONORACLE::build(const INTERPRETATION& I) {
+    built_ = true;
+    atomCount = int32_t(I.values.size());
+    solver = std::make_unique<CDCLSOLVER>();
+    for (int32_t a = 0; a < atomCount; ++a) solver->setPhase(solver->addVariable(), false);
+    solver->setModelCheck(this);
+    readProgram();
+    std::vector<uint8_t> logged(size_t(atomCount), 0);
+    for (const ATOMLOGENTRY& e : I.atomLog)
+        if (e.atom >= 0 && e.oldValue == TV_UNDEFINED) logged[size_t(e.atom)] = 1;
+    readAggregates(I);
+    encode();
+    for (int32_t a = 0; a < atomCount; ++a) {
+        const int32_t v = I.values[a];
+        if (v == TV_UNDEFINED || logged[size_t(a)]) continue;
+        const SATLITERAL unit = v == TV_FALSE ? negativeLiteral(a) : positiveLiteral(a);
+        addClause(std::vector<SATLITERAL>{unit});
+    }
+    assumptions.clear();
+    assumptionPosition.clear();
+    levelOfAtom.assign(size_t(atomCount), 0);
+    validPrefix = 0;
+    validLevel = 1;
+    witness.assign(size_t(atomCount), 0);
+    haveWitness = false;
+    disagreements = 0;
+    conflictBudget = FIRST_BUDGET;
+    anchor = 0;
+    gap = gapFloor = 1;
+    lemmaLiterals = 0;
+    value.assign(size_t(atomCount), 0);
+    pending.assign(ruleHeads.size(), 0);
+    trueHead.assign(ruleHeads.size(), -1);
+    partialTick = 0;
+    partialInterval = FIRST_PARTIAL_INTERVAL;
+    startSources();
+    founded.assign(size_t(atomCount), 0);
+    inSet.assign(size_t(atomCount), 0);
+    ruleSeen.assign(ruleHeads.size(), 0);
+    memberVariable.assign(size_t(atomCount), -1);
+}
+
+void REFUTATIONORACLE::stop() {
+    on = false;
+    solver.reset();
+    g = nullptr;
+    std::vector<uint32_t>().swap(ruleStart);
+    std::vector<uint32_t>().swap(ruleHeads);
+    std::vector<uint32_t>().swap(rulePositive);
+    std::vector<int32_t>().swap(ruleAtoms);
+    std::vector<SATLITERAL>().swap(bodyLiteral);
+    headRules.clear();
+    positiveRules.clear();
+    std::vector<uint8_t>().swap(witness);
+    std::vector<int8_t>().swap(value);
+    std::vector<uint32_t>().swap(pending);
+}
+
+// ---------------------------------------------------------------------------
+// Questions.
+
+void REFUTATIONORACLE::popAssumption() {
+    const SATLITERAL l = assumptions.back();
+    if (haveWitness && witness[size_t(variableOf(l))] != ((l & 1) == 0)) --disagreements;
+    assumptions.pop_back();
+    assumptionPosition.pop_back();
+}
+
+// The assumptions follow the atomLog: those read from entries that were
+// undone go, the entries made since are read (an atom once, when it left
+// undefined; its value then says true or false for good in this branch).
+void REFUTATIONORACLE::syncAssumptions(const INTERPRETATION& I) {
+    while (!assumptionPosition.empty() && assumptionPosition.back() >= validPrefix) popAssumption();
+    int32_t level = validLevel;
+    const std::vector<ATOMLOGENTRY>& log = I.atomLog;
+    for (size_t i = validPrefix; i < log.size(); ++i) {
+        const ATOMLOGENTRY& e = log[i];
+        if (e.atom < 0) {
+            ++level;
+            continue;
+        }
+        if (e.oldValue != TV_UNDEFINED) continue;
+        const bool value = I.values[e.atom] != TV_FALSE;
+        const SATLITERAL l = value ? positiveLiteral(e.atom) : negativeLiteral(e.atom);
+        assumptions.push_back(l);
+        assumptionPosition.push_back(uint32_t(i));
+        levelOfAtom[size_t(e.atom)] = level;
+        if (haveWitness && witness[size_t(e.atom)] != value) ++disagreements;
+    }
+    validPrefix = log.size();
+    validLevel = level;
+}
+
+bool REFUTATIONORACLE::refutes(const INTERPRETATION& I, int32_t& failLevel) {
+    if (!built_) {
+        if (failures < FAILURES_BEFORE_BUILD && !everywhere) return false;
+        build(I);
+    }
+    ++counters.questions;
+    syncAssumptions(I);
+    const int32_t level = g->level;
+    // Back above the known answer set: the path has left it.
+    if (level <= anchor) {
+        anchor = level - 1;
+        gap = gapFloor;
+    }
+    if (haveWitness && disagreements == 0) {
+        ++counters.witnessAnswers;
+        anchor = level;
+        return false;
+    }
+    if (level - anchor < gap && !everywhere) {
+        ++counters.unasked;
+        return false;
+    }
+    ++counters.solves;
+    const SATRESULT result = solver->solve(assumptions.data(), assumptions.size(), conflictBudget);
+    if (result == SATRESULT::UNKNOWN) {
+        ++counters.unknown;
+        conflictBudget = std::min(MOST_BUDGET, conflictBudget * 2);
+        gap = 1;
+        return false;
+    }
+    conflictBudget = std::max(LEAST_BUDGET, conflictBudget / 2 + LEAST_BUDGET / 2);
+    if (result == SATRESULT::SATISFIABLE) {
+        for (int32_t a = 0; a < atomCount; ++a) witness[size_t(a)] = solver->modelValue(a) ? 1 : 0;
+        haveWitness = true;
+        disagreements = 0;
+        anchor = level;
+        gap = std::min(MOST_GAP, gap * 2);
+        gapFloor = std::min(MOST_GAP_FLOOR, gapFloor * 2);
+        return false;
+    }
+    ++counters.refutations;
+    gap = gapFloor = 1;
+    failLevel = 1;
+    for (SATLITERAL l : solver->failedAssumptions()) failLevel = std::max(failLevel, levelOfAtom[size_t(variableOf(l))]);
+    return true;
+}
+
+void REFUTATIONORACLE::learnLemma(const std::vector<int32_t>& atoms, const INTERPRETATION& I) {
+    if (!built_ || lemmaLiterals + atoms.size() > LEMMA_BUDGET) return;
+    lemmaLiterals += atoms.size();
+    ++counters.lemmas;
+    clause.clear();
+    for (int32_t a : atoms) clause.push_back(I.values[size_t(a)] == TV_FALSE ? positiveLiteral(a) : negativeLiteral(a));
+    addClause(clause);
+}
+
+// ---------------------------------------------------------------------------
+// The model test.
+
+void REFUTATIONORACLE::readAssignment(const CDCLSOLVER& s, bool total) {
+    for (int32_t a = 0; a < atomCount; ++a)
+        value[size_t(a)] = total ? (s.modelValue(a) ? 1 : -1) : s.value(positiveLiteral(a));
+}
+
+bool REFUTATIONORACLE::bodyFalse(uint32_t k) const {
+    const int32_t* a = ruleAtoms.data() + ruleStart[k];
+    const uint32_t bodyStart = ruleHeads[k], end = ruleStart[k + 1] - ruleStart[k];
+    for (uint32_t i = bodyStart; i < end; ++i)
+        if (value[size_t(a[i])] == (i < bodyStart + rulePositive[k] ? -1 : 1)) return true;
+    return false;
+}
+
+bool REFUTATIONORACLE::acceptModel(CDCLSOLVER& s) {
+    readAssignment(s, true);
+    if (!aggregatesAgree()) return false;
+    return unfoundedFree();
+}
+
+bool REFUTATIONORACLE::checkPartial(CDCLSOLVER& s) {
+    if (!propagateSources(s)) return false;
+    if (!headCycles || ++partialTick < partialInterval) return true;
+    partialTick = 0;
+    ++counters.partialChecks;
+    readAssignment(s, false);
+    const bool free = unfoundedFree();
+    if (free) {
+        partialInterval = std::min<uint32_t>(MOST_PARTIAL_INTERVAL, partialInterval * 2);
+    } else {
+        ++counters.partialFindings;
+        partialInterval = std::max<uint32_t>(1, partialInterval / 2);
+    }
+    return free;
+}
+
+// Each aggregate atom as its elements make it; one that differs learns a
+// clause that every answer set satisfies and the model does not: with
+// weights of at least 0 the value only grows with the true elements.
+bool REFUTATIONORACLE::aggregatesAgree() {
+    bool agree = true;
+    auto isTrue = [&](int32_t atom) { return value[size_t(atom)] > 0; };
+    for (const ORACLEAGGREGATE& ag : aggregates) {
+        int64_t sum = ag.base, most = ag.base;
+        for (uint32_t i = ag.begin; i < ag.end; ++i) {
+            most += elementWeights[i];
+            if (isTrue(elementAtoms[i])) sum += elementWeights[i];
+        }
+        const bool holds = ag.lower <= sum && sum <= ag.upper;
+        const bool atomTrue = isTrue(ag.atom);
+        if (holds == atomTrue) continue;
+        agree = false;
+        ++counters.aggregateClauses;
+        clause.clear();
+        // The true elements (from the first) whose weights reach bound.
+        auto trueElementsReaching = [&](int64_t bound) {
+            int64_t reached = ag.base;
+            for (uint32_t i = ag.begin; i < ag.end && reached < bound; ++i)
+                if (isTrue(elementAtoms[i])) {
+                    reached += elementWeights[i];
+                    clause.push_back(negativeLiteral(elementAtoms[i]));
+                }
+        };
+        auto falseElements = [&]() {
+            for (uint32_t i = ag.begin; i < ag.end; ++i)
+                if (!isTrue(elementAtoms[i])) clause.push_back(positiveLiteral(elementAtoms[i]));
+        };
+        if (atomTrue && sum < ag.lower) {
+            // Too low: some element false now must become true.
+            clause.push_back(negativeLiteral(ag.atom));
+            falseElements();
+        } else if (atomTrue) {
+            // Too high: these true elements alone exceed the upper guard.
+            clause.push_back(negativeLiteral(ag.atom));
+            trueElementsReaching(ag.upper + 1);
+        } else {
+            // In range: with these true elements and the false ones still
+            // false, the value stays in range.
+            clause.push_back(positiveLiteral(ag.atom));
+            trueElementsReaching(ag.lower);
+            if (most > ag.upper) falseElements();
+        }
+        addClause(clause);
+    }
+    return agree;
+}
+
+// Whether the atoms not false are founded: by the fixpoint of the rules
+// whose body is not false and whose positive body atoms are founded, each
+// founding its heads that are not false while none is true, or its only
+// true head atom. Atoms the fixpoint leaves lie in some lowest component.
+// There they form an unfounded set, whose loop formula is learned, unless
+// the component has a head cycle (two atoms of one head in it): then a
+// satisfiability test decides; when it finds no unfounded set, the
+// component's atoms count as founded and the fixpoint goes on above it.
+// Under a total assignment the fixpoint founds exactly the true atoms that
+// some rule supports (its only true head atom); under a partial one the
+// learned formula makes every atom of the set false.
+bool REFUTATIONORACLE::unfoundedFree() {
+    std::fill(founded.begin(), founded.end(), 0);
+    for (;;) {
+        foundAtoms();
+        unfounded.clear();
+        int32_t lowest = INT32_MAX;
+        for (int32_t a = 0; a < atomCount; ++a)
+            if (value[size_t(a)] >= 0 && !isAggregate[size_t(a)] && !founded[size_t(a)]) {
+                unfounded.push_back(a);
+                lowest = std::min(lowest, component[size_t(a)]);
+            }
+        if (unfounded.empty()) return true;
+        if (lowest >= 0)
+            unfounded.erase(std::remove_if(unfounded.begin(), unfounded.end(),
+                                           [&](int32_t a) { return component[size_t(a)] != lowest; }),
+                            unfounded.end());
+        if (lowest < 0 || !headCycleComponent[size_t(lowest)]) {
+            learnLoopFormula(unfounded);
+            return false;
+        }
+        if (!componentMinimal(lowest)) return false;
+        for (int32_t a : g->gdg->components[size_t(lowest)])
+            if (value[size_t(a)] >= 0) founded[size_t(a)] = 1;
+    }
+}
+
+// The fixpoint of unfoundedFree from the atoms already founded.
+void REFUTATIONORACLE::foundAtoms() {
+    const uint32_t cannot = UINT32_MAX;
+    const size_t n = ruleHeads.size();
+    auto foundHeads = [&](uint32_t k) {
+        const int32_t* a = ruleAtoms.data() + ruleStart[k];
+        for (uint32_t i = 0; i < ruleHeads[k]; ++i)
+            if (value[size_t(a[i])] >= 0 && !founded[size_t(a[i])] &&
+                (value[size_t(a[i])] > 0 || trueHead[k] < 0)) {
+                founded[size_t(a[i])] = 1;
+                queue.push_back(a[i]);
+            }
+    };
+    // The counts are all taken before any atom is founded here (atoms
+    // founded already are left out of them): each founding then lowers
+    // them once.
+    queue.clear();
+    for (uint32_t k = 0; k < n; ++k) {
+        pending[k] = cannot;
+        const int32_t* a = ruleAtoms.data() + ruleStart[k];
+        int32_t head = -1, trueCount = 0;
+        bool open = false;
+        for (uint32_t i = 0; i < ruleHeads[k]; ++i) {
+            const int8_t v = value[size_t(a[i])];
+            if (v > 0 && a[i] != head) ++trueCount, head = a[i];
+            if (v >= 0 && !founded[size_t(a[i])]) open = true;
+        }
+        trueHead[k] = head;
+        if (trueCount > 1 || !open || bodyFalse(k)) continue;
+        uint32_t count = 0;
+        for (uint32_t i = 0; i < rulePositive[k]; ++i) {
+            const int32_t b = a[ruleHeads[k] + i];
+            if (!isAggregate[size_t(b)] && !founded[size_t(b)]) ++count;
+        }
+        pending[k] = count;
+    }
+    for (uint32_t k = 0; k < n; ++k)
+        if (pending[k] == 0) foundHeads(k);
+    for (size_t q = 0; q < queue.size(); ++q)
+        for (uint32_t k : positiveRules[size_t(queue[q])])
+            if (pending[k] != cannot && pending[k] != 0 && --pending[k] == 0) foundHeads(k);
+}
+
+// Whether the atoms of component c (cyclic, with a disjunctive edge) that
+// are not false hold no unfounded set with a true atom: a satisfiability
+// test over them, one variable per atom, whose models are such sets. A
+// rule keeps its head atoms in a set from being unfounded unless its body
+// is false, a positive body atom is in the set, or a head atom outside the
+// set is true.
+bool REFUTATIONORACLE::componentMinimal(int32_t c) {
+    const LISTVIEW<int32_t> members = g->gdg->components[size_t(c)];
+    std::vector<int32_t> candidates;
+    bool someTrue = false;
+    for (int32_t a : members)
+        if (value[size_t(a)] >= 0) {
+            candidates.push_back(a);
+            someTrue = someTrue || value[size_t(a)] > 0;
+        }
+    if (!someTrue) return true;
+    ++counters.minimalityChecks;
+    CDCLSOLVER test;
+    std::vector<int32_t>& variableOfAtom = memberVariable;
+    for (int32_t a : candidates) {
+        variableOfAtom[size_t(a)] = test.addVariable();
+        test.setPhase(variableOfAtom[size_t(a)], true);
+    }
+    std::vector<SATLITERAL> literals;
+    for (int32_t a : candidates)
+        if (value[size_t(a)] > 0) literals.push_back(positiveLiteral(variableOfAtom[size_t(a)]));
+    test.addClause(literals.data(), literals.size());
+    std::vector<uint32_t> touched;
+    for (int32_t a : candidates)
+        for (uint32_t k : headRules[size_t(a)]) {
+            if (ruleSeen[k]) continue;
+            ruleSeen[k] = 1;
+            touched.push_back(k);
+            if (bodyFalse(k)) continue;
+            const int32_t* atoms = ruleAtoms.data() + ruleStart[k];
+            // A true head atom outside the component is never in the set:
+            // the rule supports none of its members.
+            bool outside = false;
+            for (uint32_t i = 0; i < ruleHeads[k] && !outside; ++i)
+                outside = value[size_t(atoms[i])] > 0 && variableOfAtom[size_t(atoms[i])] < 0;
+            if (outside) continue;
+            for (uint32_t i = 0; i < ruleHeads[k]; ++i) {
+                const int32_t h = atoms[i];
+                if (variableOfAtom[size_t(h)] < 0) continue;
+                literals.assign(1, negativeLiteral(variableOfAtom[size_t(h)]));
+                for (uint32_t j = 0; j < rulePositive[k]; ++j) {
+                    const int32_t b = atoms[ruleHeads[k] + j];
+                    if (variableOfAtom[size_t(b)] >= 0) literals.push_back(positiveLiteral(variableOfAtom[size_t(b)]));
+                }
+                for (uint32_t j = 0; j < ruleHeads[k]; ++j) {
+                    const int32_t o = atoms[j];
+                    if (o != h && value[size_t(o)] > 0 && variableOfAtom[size_t(o)] >= 0)
+                        literals.push_back(negativeLiteral(variableOfAtom[size_t(o)]));
+                }
+                test.addClause(literals.data(), literals.size());
+            }
+        }
+    for (uint32_t k : touched) ruleSeen[k] = 0;
+    const bool minimal = test.solve(nullptr, 0, -1) != SATRESULT::SATISFIABLE;
+    unfounded.clear();
+    for (int32_t a : candidates) {
+        if (!minimal && test.modelValue(variableOfAtom[size_t(a)])) unfounded.push_back(a);
+        variableOfAtom[size_t(a)] = -1;
+    }
+    if (minimal) return true;
+    learnLoopFormula(unfounded);
+    return false;
+}
+
+// The loop formula of an unfounded set U: an atom of U is true only when a
+// rule supports U from outside (a head atom in U, no positive body atom in
+// U, its body true and its head atoms outside U false).
+void REFUTATIONORACLE::learnLoopFormula(const std::vector<int32_t>& set) {
+    assert(!set.empty());
+    ++counters.loopFormulas;
+    for (int32_t a : set) inSet[size_t(a)] = 1;
+    std::vector<SATLITERAL> external;
+    std::vector<uint32_t> touched;
+    for (int32_t a : set)
+        for (uint32_t k : headRules[size_t(a)]) {
+            if (ruleSeen[k]) continue;
+            ruleSeen[k] = 1;
+            touched.push_back(k);
+            const int32_t* atoms = ruleAtoms.data() + ruleStart[k];
+            bool inside = false;
+            for (uint32_t i = 0; i < rulePositive[k] && !inside; ++i) inside = inSet[size_t(atoms[ruleHeads[k] + i])];
+            if (inside) continue;
+            std::vector<SATLITERAL> conditions;
+            if (bodyLiteral[k] != TRUE_LITERAL) conditions.push_back(bodyLiteral[k]);
+            for (uint32_t i = 0; i < ruleHeads[k]; ++i)
+                if (!inSet[size_t(atoms[i])]) conditions.push_back(negativeLiteral(atoms[i]));
+            assert(!conditions.empty());  // a fact of U would found it
+            if (conditions.size() == 1) {
+                external.push_back(conditions[0]);
+                continue;
+            }
+            const SATLITERAL support = newVariable();
+            for (SATLITERAL l : conditions) {
+                const std::vector<SATLITERAL> binary{support ^ 1, l};
+                addClause(binary);
+            }
+            external.push_back(support);
+        }
+    for (uint32_t k : touched) ruleSeen[k] = 0;
+    for (int32_t a : set) inSet[size_t(a)] = 0;
+    if (set.size() == 1) {
+        external.push_back(negativeLiteral(set[0]));
+        addClause(external);
+        return;
+    }
+    // One literal stands for "some atom of U is true".
+    const SATLITERAL some = newVariable();
+    external.push_back(some ^ 1);
+    addClause(external);
+    for (int32_t a : set) {
+        const std::vector<SATLITERAL> binary{negativeLiteral(a), some};
+        addClause(binary);
+    }
+}
+
+}  // namespace veltra

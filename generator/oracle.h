@@ -1,0 +1,202 @@
+// generator/oracle.h: refutation of subtrees by clause learning. Beside the
+// search, a clause-learning solver holds a formula that every answer set
+// satisfies: the rules and constraints as clauses, the support of every
+// true atom (a rule with a true body whose other head atoms are false), and
+// the loop formulas and aggregate clauses learned when a model it finds is
+// no answer set. Asked under the search's assignment, it may prove that no
+// answer set extends it: the search then skips that subtree as if it had
+// failed. It never propagates into the search, so the heuristic sees what it
+// saw without it and answer sets come in the same order.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "checker/sat/cdcl.h"
+#include "core/flatlists.h"
+
+namespace veltra {
+
+class MODELGENERATOR;
+struct INTERPRETATION;
+
+// What the oracle did in a run; tests and the bench read them.
+struct ORACLECOUNTERS {
+    uint64_t questions = 0;        // asked whether an assignment has an answer set
+    uint64_t witnessAnswers = 0;   // answered by the last answer set found, without solving
+    uint64_t solves = 0;           // answered by the solver
+    uint64_t refutations = 0;      // proved that no answer set extends the assignment
+    uint64_t unknown = 0;          // the solver's budget ran out
+    uint64_t unasked = 0;          // left to the search: too close below a known answer set
+    uint64_t loopFormulas = 0;     // unfounded sets learned
+    uint64_t aggregateClauses = 0; // aggregate values learned
+    uint64_t minimalityChecks = 0; // unfounded-set tests of components with head cycles
+    uint64_t partialChecks = 0;    // tests of partial assignments
+    uint64_t partialFindings = 0;  // of those, the ones that learned a formula
+    uint64_t sourceFindings = 0;   // unfounded sets found by the source pointers
+    uint64_t lemmas = 0;           // conflicts of the search learned
+};
+
+// One aggregate atom whose value the oracle learns lazily: a #count, or a
+// #sum of values of at least 0, with inclusive guards. base is what the
+// atoms true before the search that are not in the ground set add.
+struct ORACLEAGGREGATE {
+    int32_t atom;
+    int32_t aggregate;
+    int64_t lower, upper;  // inclusive guards
+    int64_t base;
+    uint32_t begin, end;   // its elements: elementAtoms/elementWeights[begin, end)
+};
+
+// The oracle's state for one run (functions in oracle.cpp).
+class REFUTATIONORACLE : public CDCLMODELCHECK {
+public:
+    bool on = false;
+    ORACLECOUNTERS counters;
+    bool built() const { return built_; }
+
+    // A run begins. The formula is built once the search has failed
+    // FAILURES_BEFORE_BUILD times: where it never fails, the oracle costs
+    // nothing.
+    // everywhere (tests): built at once, every question solved.
+    void start(MODELGENERATOR& generator, bool everywhere = false);
+    // Releases the run's formula.
+    void stop();
+    // Whether no answer set extends the interpretation. When it is proved,
+    // failLevel receives the highest choice level the proof rests on (1:
+    // none, the whole search is refuted).
+    bool refutes(const INTERPRETATION& I, int32_t& failLevel);
+    // The search failed in a subtree: the next question is solved, or the
+    // one gapFloor levels further down.
+    void searchFailed() {
+        ++failures;
+        gap = gapFloor;
+    }
+    // A conflict of the search's propagation, as the atoms whose values led
+    // to it: the solver learns that they never all hold together (while it
+    // stays within LEMMA_BUDGET literals in a run).
+    void learnLemma(const std::vector<int32_t>& atoms, const INTERPRETATION& I);
+    // The atomLog was cut back to size at level: assumptions read past it
+    // are gone.
+    void noteUndo(size_t logSize, int32_t level) {
+        if (logSize < validPrefix) {
+            validPrefix = logSize;
+            validLevel = level;
+        }
+    }
+
+    // The solver's test of a model: true when it is an answer set; else a
+    // clause it violates was added.
+    bool acceptModel(CDCLSOLVER& solver) override;
+    // The solver's test of a partial assignment at a decision: the atoms
+    // that nothing can found any more are unfounded; when some is true, or
+    // when every atom of a set is open and the set learns its formula, a
+    // clause is added. True when nothing was added.
+    bool checkPartial(CDCLSOLVER& solver) override;
+
+private:
+    MODELGENERATOR* g = nullptr;
+    std::unique_ptr<CDCLSOLVER> solver;
+    int32_t atomCount = 0;  // variables 0 .. atomCount-1 are the ground atoms
+
+    // The program as the oracle reads it: rule k's atoms are ruleAtoms from
+    // ruleStart[k], heads (ruleHeads[k]), then positive body atoms
+    // (rulePositive[k]), then negated ones up to ruleStart[k + 1].
+    std::vector<uint32_t> ruleStart;
+    std::vector<uint32_t> ruleHeads, rulePositive;
+    std::vector<int32_t> ruleAtoms;
+    std::vector<SATLITERAL> bodyLiteral;  // per rule: a literal implying its body; TRUE_LITERAL: no body
+    FLATLISTS<uint32_t, uint32_t> headRules;      // per atom: rules with it in the head
+    FLATLISTS<uint32_t, uint32_t> positiveRules;  // per atom: rules with it in the positive body
+    std::vector<uint8_t> isAggregate;             // per atom
+    std::vector<int32_t> component;               // per atom: its GDG component, -1 for none
+    std::vector<uint8_t> headCycleComponent;      // per component: cyclic with a disjunctive edge inside
+    bool headCycles = false;
+
+    std::vector<ORACLEAGGREGATE> aggregates;
+    std::vector<int32_t> elementAtoms;
+    std::vector<int64_t> elementWeights;
+
+    // The assumptions: the atoms assigned since the search began, in the
+    // order of the atomLog (a must-be-true atom that became true once).
+    std::vector<SATLITERAL> assumptions;
+    std::vector<uint32_t> assumptionPosition;  // atomLog position
+    std::vector<int32_t> levelOfAtom;          // per atom: its assumption's level
+    size_t validPrefix = 0;  // atomLog entries read and still in place
+    int32_t validLevel = 1;  // the level at validPrefix
+
+    // The last answer set found, per atom; disagreements: assumptions it
+    // does not hold.
+    std::vector<uint8_t> witness;
+    bool haveWitness = false;
+    size_t disagreements = 0;
+    int64_t conflictBudget = 0;
+    // A solve costs about a pass over the program, so the solver is asked
+    // only gap levels below the deepest level of the current path known to
+    // hold an answer set below it (anchor), gap doubling with each answer
+    // set found: where the search does not fail, a path of n levels costs
+    // log n solves. A failure, a refutation or a budget run out bring gap
+    // down to gapFloor, which doubles with each answer set found and falls
+    // back to 1 with a refutation: where the questions after failures keep
+    // finding answer sets, the search's failures are its own business.
+    static constexpr int32_t MOST_GAP = 1 << 20, MOST_GAP_FLOOR = 64;
+    int32_t anchor = 0, gap = 1, gapFloor = 1;
+    static constexpr uint64_t FAILURES_BEFORE_BUILD = 1;
+    uint64_t failures = 0;
+    bool everywhere = false;
+    bool built_ = false;
+    void build(const INTERPRETATION& I);
+    static constexpr uint64_t LEMMA_BUDGET = uint64_t(1) << 22;
+    uint64_t lemmaLiterals = 0;
+
+    // Scratch of the model tests.
+    // Per atom, the assignment under test: 1 true, -1 false, 0 open (a
+    // total one has no open atom).
+    std::vector<int8_t> value;
+    std::vector<uint32_t> pending;   // per rule: positive body atoms not yet founded
+    std::vector<int32_t> trueHead;   // per rule: a true head atom, -1 for none
+    // Partial tests run at every partialInterval-th decision of the solver:
+    // the interval halves when one learns a formula and doubles when not.
+    static constexpr uint32_t FIRST_PARTIAL_INTERVAL = 32, MOST_PARTIAL_INTERVAL = 1 << 16;
+    uint32_t partialTick = 0, partialInterval = FIRST_PARTIAL_INTERVAL;
+    std::vector<uint8_t> founded, inSet, ruleSeen;
+    std::vector<int32_t> queue, unfounded;
+    std::vector<int32_t> memberVariable;  // per atom: its variable in a minimality test, -1
+    std::vector<SATLITERAL> clause;
+
+    void readProgram();
+    void encode();
+    SATLITERAL newVariable();
+    void addClause(const std::vector<SATLITERAL>& literals);
+    void readAggregates(const INTERPRETATION& I);
+    void syncAssumptions(const INTERPRETATION& I);
+    void popAssumption();
+    bool bodyFalse(uint32_t rule) const;
+    bool aggregatesAgree();
+    // Reads the solver's assignment into value (1 true, -1 false, 0 open).
+    void readAssignment(const CDCLSOLVER& solver, bool total);
+    bool unfoundedFree();
+    void foundAtoms();
+    bool componentMinimal(int32_t c);
+    void learnLoopFormula(const std::vector<int32_t>& set);
+
+    // Source pointers (oraclesources.cpp): per atom of a cyclic component
+    // without head cycles, the rule that founds it (-1: none); the atoms
+    // without one, those among them not false forming unfounded sets.
+    bool sourcing = false;  // some atom needs a source
+    std::vector<uint8_t> needsSource;
+    std::vector<int32_t> source;
+    std::vector<int32_t> unsourced;
+    std::vector<uint8_t> inUnsourced;
+    FLATLISTS<uint32_t, uint32_t> negativeRules;  // per atom: rules with it in the negated body
+    size_t trailSeen = 0;                         // solver trail entries read
+    std::vector<int32_t> sourceStack, sourceQueue;
+    void startSources();
+    bool propagateSources(CDCLSOLVER& solver);
+    void dropSource(int32_t atom);
+    void ruleBlocked(uint32_t rule, int32_t exceptAtom);
+    bool canSource(const CDCLSOLVER& solver, uint32_t rule, int32_t atom) const;
+};
+
+}  // namespace veltra

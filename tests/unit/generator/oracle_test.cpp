@@ -1,0 +1,236 @@
+// The refutation oracle skips only subtrees without answer sets: on random
+// programs (positive loops, disjunction with and without head cycles,
+// constraints, #count and #sum, weak constraints) the search finds the same
+// answer sets in the same order with and without it. Small programs show it
+// refuting what propagation alone cannot: a positive loop, a false 2QBF by
+// saturation, an aggregate that no choice can satisfy.
+#include <cstdio>
+#include <sstream>
+
+#include "analysis/rewrite.h"
+#include "driver/options.h"
+#include "tests/unit/support/child.h"
+#include "tests/unit/support/ground.h"
+#include "tests/unit/support/randomprograms.h"
+#include "tests/unit/support/search.h"
+
+namespace veltra {
+
+namespace {
+
+std::string atomName(RANDOM& r, uint32_t atoms) { return "a" + std::to_string(r.below(atoms)); }
+
+// Choices, rules with positive recursion and negation, constraints; now
+// and then a head cycle, a #count or a #sum over the atoms, weak
+// constraints.
+std::string randomProgram(RANDOM& r) {
+    const uint32_t atoms = 6 + r.below(30);
+    std::ostringstream text;
+    for (uint32_t k = 2 + r.below(atoms / 2); k > 0; --k) {
+        text << atomName(r, atoms) << " v " << atomName(r, atoms);
+        if (r.below(3) == 0) text << " v " << atomName(r, atoms);
+        text << ".\n";
+    }
+    for (uint32_t k = r.below(2 * atoms); k > 0; --k) {
+        text << atomName(r, atoms);
+        if (r.below(4) == 0) text << " v " << atomName(r, atoms);
+        for (uint32_t i = 0, n = 1 + r.below(3); i < n; ++i)
+            text << (i ? ", " : " :- ") << (r.below(4) == 0 ? "not " : "") << atomName(r, atoms);
+        text << ".\n";
+    }
+    const bool aggregates = r.below(3) == 0;
+    if (aggregates) text << "e(0..9).\nv(X) :- e(X), a" << r.below(atoms) << ".\n";
+    for (uint32_t k = r.below(atoms / 2 + 1); k > 0; --k) {
+        text << ":- ";
+        if (aggregates && r.below(3) == 0) {
+            const char* f = r.below(2) ? "#count" : "#sum";
+            text << (r.below(3) == 0 ? "not " : "") << f << "{X: e(X), " << atomName(r, atoms) << ", X < "
+                 << 1 + r.below(9) << "} " << (r.below(2) ? ">= " : "<= ") << r.below(12) << ", ";
+        }
+        for (uint32_t i = 0, n = 1 + r.below(2); i < n; ++i)
+            text << (i ? ", " : "") << (r.below(3) == 0 ? "not " : "") << atomName(r, atoms);
+        text << ".\n";
+    }
+    if (r.below(4) == 0)
+        for (uint32_t k = 1 + r.below(4); k > 0; --k)
+            text << ":~ " << atomName(r, atoms) << ". [" << 1 + r.below(3) << ":" << 1 + r.below(2) << "]\n";
+    return text.str();
+}
+
+std::vector<std::vector<int32_t>>* found = nullptr;
+
+bool collect(MODELGENERATOR*, const ATOMSET&, const INTERPRETATION* I) {
+    std::vector<int32_t> m;
+    for (int32_t a = 0; a < int32_t(I->values.size()); ++a)
+        if (isTrueValue(I->values[a])) m.push_back(a);
+    found->push_back(m);
+    return found->size() < 300;
+}
+
+struct OUTCOME {
+    std::vector<std::vector<int32_t>> answerSets;  // in the order found
+    std::vector<uint64_t> bestCost;
+    ORACLECOUNTERS oracle;
+    uint32_t choicePoints = 0;
+};
+
+// oracle: 0 without it, 1 as the search asks it, 2 asked at every question.
+OUTCOME search(int oracle, uint32_t checkFlags) {
+    OUTCOME out;
+    found = &out.answerSets;
+    const uint32_t slots = uint32_t(costLevels.size());
+    COSTVECTOR bound(slots), initial(slots);
+    bound.unbounded.assign(slots, 1);
+    for (const GROUNDWEAKCONSTRAINT& w : violatedWeakConstraints)
+        initial.values[size_t(costSlot(integerValue(w.level)))] += uint64_t(integerValue(w.weight));
+    const bool weak = !groundWeakConstraints.empty() || !violatedWeakConstraints.empty();
+    const std::vector<uint32_t> criteria = {0, 2, 4, 15, 37, 7, 8, 9, 10, 11}, combine(10, 0);
+    GENERATORSETUP setup;
+    setup.groundRules = &groundRules;
+    setup.groundConstraints = &groundConstraints;
+    setup.groundWeakConstraints = &groundWeakConstraints;
+    setup.edbFacts = &edbFacts;
+    setup.groundTrueAtoms = &trueAtoms;
+    setup.costBound = &bound;
+    setup.checkFlags = checkFlags;
+    setup.modelHook = collect;
+    setup.programHasAggregates = aggregatesPresent;
+    setup.initialCost = &initial;
+    setup.weakConstraintsPresent = setup.inputWeakConstraintsPresent = setup.wcTrace = weak;
+    setup.levelCount = slots;
+    setup.aggregateCount = uint32_t(aggregateCount);
+    setup.criteria = &criteria;
+    setup.combineList = &combine;
+    MODELGENERATOR g(setup);
+    g.settings.refutationOracle = oracle > 0;
+    g.settings.oracleEverywhere = oracle == 2;
+    g.computeAnswerSets();
+    found = nullptr;
+    if (g.bestModel)
+        for (uint64_t v : g.bestModel->cost.values) out.bestCost.push_back(v);
+    out.oracle = g.oracle.counters;
+    out.choicePoints = g.choicePoints;
+    return out;
+}
+
+// The answer sets of text without the oracle, with it as the search asks
+// it and with it asked at every question, in a fresh process; the
+// refutations made with it.
+uint64_t sameWithAndWithout(const std::string& text) {
+    const CHILDRUN child = runCaptured([&text] {
+        uint64_t refutations = 0;
+        if (groundIfConsistent(text))
+            for (uint32_t flags :
+                 {uint32_t(CHECK_MODEL_CHECKING_ON), uint32_t(CHECK_MODEL_CHECKING_ON | CHECK_USE_GUS)}) {
+                const OUTCOME b = search(0, flags);
+                for (int oracle : {1, 2}) {
+                    const OUTCOME a = search(oracle, flags);
+                    if (a.answerSets != b.answerSets || a.bestCost != b.bestCost) {
+                        std::printf("differs: oracle %d, flags %u, %zu answer sets against %zu\n", oracle, flags,
+                                    a.answerSets.size(), b.answerSets.size());
+                        endChild(0);
+                    }
+                    refutations += a.oracle.refutations;
+                }
+            }
+        std::printf("%llu\n", (unsigned long long)refutations);
+    });
+    EXPECT_EQ(child.status, 0) << text << child.err;
+    EXPECT_EQ(child.out.find("differs"), std::string::npos) << text << child.out;
+    uint64_t refutations = 0;
+    std::istringstream(child.out) >> refutations;
+    return refutations;
+}
+
+// The oracle's counters and the choice points of one search of text.
+OUTCOME searchOnce(const std::string& text, int oracle) {
+    OUTCOME out;
+    const CHILDRUN child = runCaptured([&] {
+        if (!groundIfConsistent(text)) return;
+        const OUTCOME o = search(oracle, CHECK_MODEL_CHECKING_ON | CHECK_USE_GUS);
+        std::printf("%zu %u %llu %llu\n", o.answerSets.size(), o.choicePoints,
+                    (unsigned long long)o.oracle.refutations, (unsigned long long)o.oracle.loopFormulas);
+    });
+    EXPECT_EQ(child.status, 0) << child.err;
+    size_t answerSets = 0;
+    unsigned long long refutations = 0, loops = 0;
+    std::istringstream(child.out) >> answerSets >> out.choicePoints >> refutations >> loops;
+    out.answerSets.resize(answerSets);
+    out.oracle.refutations = refutations;
+    out.oracle.loopFormulas = loops;
+    return out;
+}
+
+}  // namespace
+
+TEST(RefutationOracle, SameAnswerSetsInTheSameOrder) {
+    const unsigned programs = randomProgramCount(600, 120);
+    uint64_t refutations = 0;
+    for (unsigned seed = 1; seed <= programs; ++seed) {
+        RANDOM r{seed * 0x9E3779B97F4A7C15ULL};
+        refutations += sameWithAndWithout(randomProgram(r));
+        if (HasFailure()) {
+            std::printf("seed %u\n", seed);
+            break;
+        }
+    }
+    // The programs give it something to refute.
+    EXPECT_GT(refutations, 0u);
+}
+
+// A false 2QBF by saturation of 30 + 30 variables: 150 terms of one
+// existential and three universal literals.
+std::string falseQbf() {
+    RANDOM r{7};
+    std::ostringstream text;
+    for (int i = 1; i <= 30; ++i) text << "x(" << i << ") v nx(" << i << ").\n";
+    for (int j = 1; j <= 30; ++j)
+        text << "y(" << j << ") v ny(" << j << ").\ny(" << j << ") :- w.\nny(" << j << ") :- w.\n";
+    for (int k = 0; k < 150; ++k) {
+        text << "w :- ";
+        for (int l = 0; l < 4; ++l)
+            text << (l ? ", " : "") << (r.below(2) ? "n" : "") << (l ? "y(" : "x(") << 1 + r.below(30) << ")";
+        text << ".\n";
+    }
+    text << ":- not w.\n";
+    return text.str();
+}
+
+TEST(RefutationOracle, RefutesWhatPropagationCannot) {
+    struct CASE {
+        std::string what;
+        std::string program;
+        bool loopFormula;  // the refutation needs a loop formula
+    };
+    const CASE cases[] = {
+        {"a cycle through every node of two groups with an edge from the first to the second only",
+         "node(1..12).\n"
+         "edge(X,Y) :- node(X), node(Y), X != Y, X <= 6, Y <= 6.\n"
+         "edge(X,Y) :- node(X), node(Y), X != Y, X > 6, Y > 6.\n"
+         "edge(6,7).\n"
+         "in(X,Y) v out(X,Y) :- edge(X,Y).\n"
+         ":- in(X,Y), in(X,Z), Y < Z.\n:- in(X,Y), in(Z,Y), X < Z.\n"
+         "hasin(Y) :- in(X,Y).\nhasout(X) :- in(X,Y).\n"
+         ":- node(X), not hasin(X).\n:- node(X), not hasout(X).\n"
+         "reached(1).\nreached(Y) :- reached(X), in(X,Y).\n:- node(X), not reached(X).",
+         true},
+        {"seven pigeons in six holes",
+         "p(X,1) v p(X,2) v p(X,3) v p(X,4) v p(X,5) v p(X,6) :- q(X). q(1..7).\n:- p(X,H), p(Y,H), X < Y.", false},
+        {"a false 2QBF by saturation", falseQbf(), true},
+        {"counts that no choice satisfies",
+         "p(X) v q(X) :- e(X). e(1..9).\n:- #count{X : p(X)} >= 5.\n:- #count{X : q(X)} >= 5.", false},
+    };
+    for (const CASE& c : cases) {
+        const OUTCOME with = searchOnce(c.program, 1), without = searchOnce(c.program, 0);
+        EXPECT_EQ(with.answerSets.size(), 0u) << c.what;
+        EXPECT_EQ(without.answerSets.size(), 0u) << c.what;
+        EXPECT_GT(with.oracle.refutations, 0u) << c.what;
+        // The subtrees it refutes are left unwalked.
+        EXPECT_LT(with.choicePoints, without.choicePoints) << c.what;
+        if (c.loopFormula) {
+            EXPECT_GT(with.oracle.loopFormulas, 0u) << c.what;
+        }
+    }
+}
+
+}  // namespace veltra
