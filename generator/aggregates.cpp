@@ -222,6 +222,7 @@ void AGGREGATESTATE::undoDecidedSuffixes(int32_t level) {
     }
 }
 
+// What a propagation reads here defines what a kept lookahead record depends on (lookaheadcache.h).
 bool MODELGENERATOR::updateAggregatesOf(int32_t atom, bool becameTrue, INTERPRETATION& I) {
     for (const AGGREGATEMEMBERSHIP& m : aggregateMemberships[atom]) {
         const int32_t g = m.aggregate;

@@ -2,7 +2,7 @@
 // interpretation and compared with what propagation keeps incrementally: the
 // counters of rules and constraints, the support counts, the aggregate
 // bookkeeping, the assignment log and the queues that propagation leaves
-// empty.
+// empty; and the bookkeeping of the kept lookahead records and units.
 //
 // These hold between propagations: after a propagation that succeeded, and
 // once a level is left (everything done since its entry undone). The checked
@@ -237,6 +237,79 @@ bool checkAtomsBroken(const MODELGENERATOR& g, const INTERPRETATION& I, INVARIAN
     return false;
 }
 
+// The kept lookahead records: every valid record is watched by the atom it
+// assumed (a change of that atom drops it), and one that keeps a change of
+// a large count is in the group of that change. One pass over the watches.
+bool keptRecordsBroken(const MODELGENERATOR& g, INVARIANTFINDING& f) {
+    const LOOKAHEADCACHE& c = g.cache;
+    if (!c.on) return false;
+    // Per slot: bit 0 its record's watch met on its atom's list, bit 1 in its count group.
+    std::vector<uint8_t> met(c.slotStates.size(), 0);
+    for (size_t a = 0; a < c.watchLists.size(); ++a) {
+        const LOOKAHEADCACHE::WATCHLIST& list = c.watchLists[a];
+        if (list.size > list.capacity) return f.broken("the watches of atom", a, list.size, list.capacity);
+        for (uint32_t i = 0; i < list.size; ++i)
+            if (c.watchLive(list.watches[i]) && c.watchSlot(list.watches[i]) / 3 == a)
+                met[c.watchSlot(list.watches[i])] |= 1;
+    }
+    for (size_t k = 0; k < c.countWatchers.size(); ++k)
+        for (const LOOKAHEADCACHE::WATCHGROUPS::GROUP& group : c.countWatchers[k].groups)
+            for (LOOKAHEADCACHE::WATCH w : group.watches) {
+                if (!c.watchLive(w)) continue;
+                const LOOKAHEADCACHE::COUNTDELTA& d = c.slotCounts[c.watchSlot(w)];
+                if (d.aggregate == int32_t(k) && d.raised == group.first && d.lowered == group.second)
+                    met[c.watchSlot(w)] |= 2;
+            }
+    for (uint32_t slot = 0; slot < c.slotStates.size(); ++slot) {
+        if (!c.slotValid(slot)) continue;
+        if (!(met[slot] & 1)) return f.broken("the own-atom watch of the kept record in slot", slot, 0, 1);
+        if (!c.slotCounts.empty() && c.slotCounts[slot].aggregate >= 0 && !(met[slot] & 2))
+            return f.broken("the count watch of the kept record in slot", slot, 0, 1);
+    }
+    return false;
+}
+
+// The bookkeeping of kept units between computations: the sums over units,
+// the heap of entries and the twins, recomputed from the units.
+bool keptUnitsBroken(const MODELGENERATOR& g, INVARIANTFINDING& f) {
+    const KEPTCANDIDATES& k = g.kept;
+    if (!k.active || k.inPass) return false;
+    const size_t n = k.looked.size();
+    uint64_t literals = 0, sum = 0, lookaheads = 0, consistent = 0, looked = 0;
+    for (size_t a = 0; a < n; ++a) {
+        const uint64_t p = k.positivePT[a] ? uint32_t(k.positiveCount[a]) : 0;
+        literals += uint64_t(k.positivePT[a]) + k.negativePT[a];
+        sum += (k.positivePT[a] ? p : 0) + (k.negativePT[a] ? p + uint32_t(k.negativeCount[a]) : 0);
+        lookaheads += k.unitLookaheads[a];
+        consistent += k.unitConsistent[a];
+        looked += k.looked[a] != 0;
+        if (k.twin[a] >= 0 && k.twinOwner[size_t(k.twin[a])] != int32_t(a))
+            return f.broken("the owner of the twin head atom of unit", a, k.twinOwner[size_t(k.twin[a])], a);
+    }
+    if (k.literals != literals) return f.broken("the kept possibly-true literals", k.literals, literals);
+    if (k.weightSum != sum) return f.broken("the kept weight sum", k.weightSum, sum);
+    if (k.totalLookaheads != lookaheads) return f.broken("the kept lookaheads", k.totalLookaheads, lookaheads);
+    if (k.totalConsistent != consistent) return f.broken("the kept consistent lookaheads", k.totalConsistent, consistent);
+    if (k.lookedUnits != looked) return f.broken("the kept units that looked ahead", k.lookedUnits, looked);
+    uint64_t prefix = 0;  // of the Fenwick tree over every unit
+    for (size_t i = n; i > 0; i -= i & (~i + 1)) prefix += k.lookaheadTree[i];
+    if (prefix != lookaheads) return f.broken("the kept lookaheads' prefix sum", prefix, lookaheads);
+    if (k.heap.size() + k.freeEntries.size() != k.entries.size())
+        return f.broken("the kept entries in the heap", k.heap.size(), k.entries.size() - k.freeEntries.size());
+    for (size_t i = 0; i < k.heap.size(); ++i) {
+        const int32_t id = k.heap[i].id;
+        const KEPTENTRY& e = k.entries[size_t(id)];
+        if (k.heapIndex[size_t(id)] != i) return f.broken("the heap place of kept entry", id, k.heapIndex[size_t(id)], i);
+        if (e.position != k.heap[i].position || k.entryOf[e.position] != id)
+            return f.broken("the position of kept entry", id, int64_t(e.position), int64_t(k.heap[i].position));
+        const size_t w = g.keyShape.width;
+        if (i > 0 && g.keptKeyBetter(k.heapKeys.data() + i * w, e.position, k.heapKeys.data() + (i - 1) / 2 * w,
+                                     k.heap[(i - 1) / 2].position))
+            return f.broken("the heap order at kept entry", id, 0, 1);
+    }
+    return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -277,6 +350,7 @@ bool MODELGENERATOR::fullInvariantBroken(const INTERPRETATION& I, INVARIANTFINDI
         if (constraintBroken(w, w.counters[0], w.counters + 1, k, true, I, f)) return true;
     }
     if (aggregatesBroken(I, f)) return true;
+    if (keptRecordsBroken(*this, f) || keptUnitsBroken(*this, f)) return true;
     if (logBroken(*this, I, f) || trailBroken(counterTrail, "the level markers of the counter trail", f) ||
         trailBroken(supportTrail, "the level markers of the support trail", f) || checkAtomsBroken(*this, I, f))
         return true;

@@ -56,6 +56,7 @@ void MODELGENERATOR::startKeptCandidates(const INTERPRETATION& I) {
 }
 
 void MODELGENERATOR::markKeptUnit(int32_t a) {
+    assert(a >= 0 && size_t(a) < kept.looked.size());
     kept.dirtyUnits[size_t(a) >> 6] |= uint64_t(1) << (a & 63);
 }
 
@@ -96,6 +97,7 @@ void MODELGENERATOR::recountKeptUnit(int32_t a, const INTERPRETATION& I) {
     };
     uint64_t literals, sum;
     share(literals, sum);
+    assert(k.literals >= literals && k.weightSum >= sum);
     k.literals -= literals;
     k.weightSum -= sum;
     k.positivePT[a] = positivePossiblyTrue(a, I);
@@ -154,12 +156,16 @@ void MODELGENERATOR::siftKeptEntry(uint32_t i) {
     __int128* to = keyAt(i);
     for (size_t j = 0; j < n; ++j) to[j] = key[j];
     k.heapIndex[size_t(e.id)] = i;
+    // The heap order holds at i: its parent is not worse.
+    assert(i == 0 || !keptKeyBetter(to, e.position, keyAt((i - 1) / 2), k.heap[(i - 1) / 2].position));
 }
 
 void MODELGENERATOR::keepEntry(int32_t unit, int sub, int32_t atom, bool negative, const HEURISTICINFO& record,
                                const HEURISTICINFO* complement) {
     KEPTCANDIDATES& k = kept;
     const size_t n = keyShape.width;
+    // Entries are ranked by the unit being redone only, at its own positions.
+    assert(k.inPass && unit == k.position && sub >= 0 && sub < 3);
     int32_t& slot = k.entryOf[size_t(unit) * 3 + size_t(sub)];
     k.refreshed |= uint8_t(1u << sub);
     int32_t id = slot;
@@ -170,6 +176,7 @@ void MODELGENERATOR::keepEntry(int32_t unit, int sub, int32_t atom, bool negativ
         keptKey(record, complement, k.scratchKey.data());
         keepEntryCosts(id, record, complement);
         KEPTENTRY& e = k.entries[size_t(id)];
+        assert(e.position == uint64_t(unit) * 3 + uint64_t(sub) && k.heap[k.heapIndex[size_t(id)]].id == id);
         e.atom = atom;
         e.negative = negative;
         e.hasComplement = complement != nullptr;
@@ -235,6 +242,7 @@ void MODELGENERATOR::dropKeptEntry(int32_t id) {
     KEPTCANDIDATES& k = kept;
     const size_t n = keyShape.width;
     const uint32_t i = k.heapIndex[size_t(id)];
+    assert(i < k.heap.size() && k.heap[i].id == id);
     const uint32_t last = uint32_t(k.heap.size() - 1);
     if (i != last) {
         k.heap[i] = k.heap[last];
@@ -312,6 +320,7 @@ bool MODELGENERATOR::redoKeptUnit(PTCANDIDATES& list, int32_t a, uint32_t& faile
     if (oldLooked) --k.lookedUnits;
     k.looked[a] = 0;
     k.twin[a] = -1;
+    assert(k.totalConsistent >= k.unitConsistent[a] && k.totalLookaheads >= k.unitLookaheads[a]);
     k.totalConsistent -= k.unitConsistent[a];
 
     // The unit's share of the lookahead pass.
@@ -430,6 +439,8 @@ bool MODELGENERATOR::computeKeptPossiblyTrue(PTCANDIDATES& list, INTERPRETATION&
     uint32_t failed = 0;
     bool cacheStopped = false;
     for (int32_t a = nextDirtyUnit(0); a >= 0; a = nextDirtyUnit(a + 1)) {
+        // Units are redone in index order, each once.
+        assert(a > k.position);
         k.dirtyUnits[size_t(a) >> 6] &= ~(uint64_t(1) << (a & 63));
         k.position = a;
         if (!redoKeptUnit(list, a, failed, I)) {

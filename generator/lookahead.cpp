@@ -7,6 +7,7 @@
 #include "core/finish.h"
 #include "generator/heuristics.h"
 #include "generator/modelgenerator.h"
+#include "generator/reusecheck.h"
 
 namespace veltra {
 
@@ -143,7 +144,10 @@ bool MODELGENERATOR::nextPossiblyTrueChoice(PTCANDIDATES& list, INTERPRETATION& 
         if (kept.wanted && !kept.active && cache.on) startKeptCandidates(I);
         bool ok;
         if (kept.active) {
-            ok = computeKeptPossiblyTrue(list, I);
+            if constexpr (checkingInvariants)
+                ok = checkedKeptPossiblyTrue(*this, list, I);
+            else
+                ok = computeKeptPossiblyTrue(list, I);
         } else {
             std::fill(ptTriedPositive.begin(), ptTriedPositive.end(), false);
             std::fill(ptTriedNegative.begin(), ptTriedNegative.end(), false);
@@ -269,9 +273,16 @@ bool MODELGENERATOR::assumeAndPropagate(int32_t a, bool assumeFalse, bool setTru
         if (cache.slotValid(slot)) {
             const LOOKAHEADCACHE::LOOKAHEADSLOT& record = cache.lookaheadSlots[slot];
             if (cache.costSlotCount == 0 || reuseCostRecord(slot, I)) {
+                assert(I.values[a] == TV_UNDEFINED);
+                assert(keptRecordInRoom(*this, slot, I));
                 currentInfo.setCounters(record.counters);
-                if (!settings.verifyReuse) return false;
+                // The checked build runs a sample of the propagations anyway.
+                bool sampled = false;
+                if constexpr (checkingInvariants)
+                    sampled = cache.checks.records.due(cache.checks.searchWork(work), currentInfo.atomsDecided + 1);
+                if (!settings.verifyReuse && !sampled) return false;
                 copyRecord(cache.reusedRecord, currentInfo);
+                cache.checks.workBefore = work;
                 verifying = true;
             }
         }
@@ -322,11 +333,11 @@ bool MODELGENERATOR::assumeAndPropagate(int32_t a, bool assumeFalse, bool setTru
     cache.recordingReads = false;
     if (currentInfo.resultingCost) currentInfo.resultingCost->values = I.cost.values;
     if (verifying) {
-        if (!ok || cache.readComponent || !sameRecord(currentInfo, cache.reusedRecord))
-            internalError("a reused lookahead record differs from its propagation");
+        checkReusedRecord(*this, slot, ok);
         undoLookahead(I);
         return false;
     }
+    if constexpr (checkingInvariants) cache.checks.lookaheadWork += I.atomLog.size() - logStart + 1;
     const size_t reads = I.atomLog.size() - logStart + cache.forcedSupportAtoms.size();  // an upper bound
     const bool affordable = reads <= LOOKAHEADCACHE::LARGERECORD || reads <= cache.largeRecordBudget;
     const bool costsKeepable = cache.costSlotCount == 0 || !someWeakConstraintCanExceed(I.cost);

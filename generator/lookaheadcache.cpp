@@ -185,6 +185,7 @@ void dropWatchers(const LOOKAHEADCACHE& cache, const LOOKAHEADCACHE::WATCH* watc
                   std::vector<uint32_t>& states, DROPPED dropped) {
     for (uint32_t i = 0; i < size; ++i) {
         const uint32_t slot = cache.watchSlot(watches[i]);
+        assert(slot < states.size());
         uint32_t& s = states[slot];
         if (s == watches[i]) {
             dropped(int32_t(slot / 3));
@@ -255,6 +256,7 @@ void LOOKAHEADCACHE::makeWatchRoom(WATCHLIST& list) {
         list.watches = grown;
         list.capacity = capacity;
     }
+    assert(list.size < list.capacity && (list.capacity & (list.capacity - 1)) == 0);
 }
 
 void MODELGENERATOR::neighbourChanged(int32_t y) {
@@ -283,6 +285,7 @@ void MODELGENERATOR::neighbourhoodChanged(int32_t x) {
     auto visitRules = [&](LISTVIEW<uint32_t> list, bool heads) {
         for (uint32_t k : list) {
             uint32_t& seen = cache.ruleSeen[k];
+            assert(seen <= cache.syncStamp);
             if (!cache.apartNumber.empty() && cache.apartNumber[k] >= 0) {
                 const int32_t j = cache.apartNumber[k];
                 if (heads) cache.apartHeadChanged[size_t(j)] = 1;
@@ -301,6 +304,7 @@ void MODELGENERATOR::neighbourhoodChanged(int32_t x) {
         for (uint32_t h : list) {
             const uint32_t* c = layout.constraintAt(h);
             uint32_t& seen = cache.constraintSeen[c[CONSTRAINT_INDEX]];
+            assert(seen <= cache.syncStamp);
             if (seen == cache.syncStamp) continue;
             seen = cache.syncStamp;
             if (!cache.apartConstraintNumber.empty() && cache.apartConstraintNumber[c[CONSTRAINT_INDEX]] >= 0) {
@@ -315,6 +319,7 @@ void MODELGENERATOR::neighbourhoodChanged(int32_t x) {
         if (lists.items.empty()) return;
         for (int32_t w : lists[size_t(x)]) {
             uint32_t& seen = cache.weakSeen[size_t(w)];
+            assert(seen <= cache.syncStamp);
             if (seen == cache.syncStamp) continue;
             seen = cache.syncStamp;
             for (const GROUNDLITERAL& l : (*groundWeakConstraints)[size_t(w)].body.literals) changed(l.atom);
@@ -324,6 +329,7 @@ void MODELGENERATOR::neighbourhoodChanged(int32_t x) {
     // of its elements or aggregate atoms, and changes with any of them.
     auto aggregate = [&](int32_t g) {
         uint32_t& seen = cache.aggregateSeen[size_t(g)];
+        assert(seen <= cache.syncStamp);
         if (seen == cache.syncStamp) return;
         seen = cache.syncStamp;
         if (cache.countKeptApart(g)) {
@@ -413,6 +419,7 @@ void MODELGENERATOR::syncLookaheadCache(const INTERPRETATION& I) {
         cache.syncStamp = 1;
     }
     for (int32_t x : cache.pendingChanges) {
+        assert(cache.changePending[x]);
         cache.changePending[x] = 0;
         if (I.values[x] == cache.syncedValue[x] && supportCount[x] == cache.syncedSupport[x]) continue;
         cache.syncedValue[x] = I.values[x];
@@ -420,6 +427,7 @@ void MODELGENERATOR::syncLookaheadCache(const INTERPRETATION& I) {
         neighbourhoodChanged(x);
     }
     cache.pendingChanges.clear();
+    assert(cache.atomLogSynced == I.atomLog.size() && cache.supportTrailSynced == entries.size());
     for (int32_t g : cache.extremesChanged) {
         cache.syncedTrue[size_t(g)] = aggregates.trueElements[size_t(g)];
         cache.syncedKnown[size_t(g)] = knownExtreme(g);
@@ -496,6 +504,8 @@ bool MODELGENERATOR::keepCountDelta(uint32_t slot, size_t logStart, const INTERP
         const AGGREGATEFUNCTION& f = aggregateFunction(delta.aggregate);
         delta.raised = f.lower - T0;
         delta.lowered = P0 - f.upper;
+        // Within a propagation the least value only rises, the greatest only falls.
+        assert(delta.raised >= 0 && delta.lowered >= 0);
         if (!countRoom(delta.aggregate, T0, P0, delta.raised, delta.lowered, I)) return false;
     }
     cache.slotCounts[slot] = delta;
@@ -507,6 +517,7 @@ bool MODELGENERATOR::keepCountDelta(uint32_t slot, size_t logStart, const INTERP
 // records that keep the same change (a live watch is always in its
 // record's group).
 void LOOKAHEADCACHE::addGroupWatch(std::vector<WATCH>& list, uint32_t slot) {
+    assert(slotValid(slot));
     if (list.size() == list.capacity() && list.size() >= 16)
         list.erase(std::remove_if(list.begin(), list.end(), [&](WATCH w) { return !watchLive(w); }), list.end());
     list.push_back(slotStates[slot]);
@@ -516,6 +527,7 @@ void MODELGENERATOR::dropGroup(std::vector<WATCH>& watches) {
     for (WATCH w : watches) {
         if (!cache.watchLive(w)) continue;
         const uint32_t slot = cache.watchSlot(w);
+        assert(cache.slotValid(slot));
         cache.slotStates[slot] ^= 1;
         if (kept.active) keptRecordDropped(int32_t(slot / 3));
     }
@@ -524,6 +536,7 @@ void MODELGENERATOR::dropGroup(std::vector<WATCH>& watches) {
 
 void MODELGENERATOR::addCountWatch(uint32_t slot) {
     const COUNTDELTA& d = cache.slotCounts[slot];
+    assert(d.aggregate >= 0 && d.raised >= 0 && d.lowered >= 0);
     const int32_t g = d.aggregate;
     const int64_t raised = d.raised, lowered = d.lowered;
     cache.addGroupWatch(cache.countWatchers[size_t(g)].of(raised, lowered), slot);
@@ -700,6 +713,7 @@ bool MODELGENERATOR::apartChange(APARTDELTA& delta) const {
         }
         const uint32_t open = c[CONSTRAINT_OPENPOS] + c[CONSTRAINT_OPENNEG];
         if (open < 2) return false;
+        assert(before(c + CONSTRAINT_OPENPOS) + before(c + CONSTRAINT_OPENNEG) >= open);
         delta.bodyDrop = before(c + CONSTRAINT_OPENPOS) + before(c + CONSTRAINT_OPENNEG) - open;
         return true;
     }
@@ -711,6 +725,8 @@ bool MODELGENERATOR::apartChange(APARTDELTA& delta) const {
         return true;
     }
     if (openHead(r) < 1 || bodyUndefined(r) < 1 || undefinedLiterals(r) < 2) return false;
+    assert(before(&openHead(r)) >= openHead(r));
+    assert(before(&openPosBody(r)) - before(&mustBeTruePosBody(r)) + before(&openNegBody(r)) >= bodyUndefined(r));
     delta.headDrop = before(&openHead(r)) - openHead(r);
     delta.bodyDrop =
         before(&openPosBody(r)) - before(&mustBeTruePosBody(r)) + before(&openNegBody(r)) - bodyUndefined(r);
@@ -722,6 +738,7 @@ bool MODELGENERATOR::apartChange(APARTDELTA& delta) const {
 // to their drops.
 void MODELGENERATOR::addApartWatch(uint32_t slot) {
     const APARTDELTA d = cache.slotApart[slot];
+    assert(d.item >= 0 && cache.slotValid(slot));
     auto add = [&](int32_t j, int64_t first, int64_t second) {
         cache.addGroupWatch(cache.apartWatchers[size_t(j)].of(first, second), slot);
     };
@@ -789,6 +806,7 @@ void MODELGENERATOR::keepLookahead(uint32_t slot, const INTERPRETATION& I, size_
     cache.keptReaders.clear();
     auto reader = [&](int32_t y) {
         WATCHLIST& list = cache.watchLists[y];
+        assert(list.mark <= cache.watchStamp);
         if (list.mark == cache.watchStamp) return;
         list.mark = cache.watchStamp;
         cache.keptReaders.push_back(y);
@@ -796,6 +814,8 @@ void MODELGENERATOR::keepLookahead(uint32_t slot, const INTERPRETATION& I, size_
     };
     for (size_t i = logStart; i < I.atomLog.size(); ++i) reader(I.atomLog[i].atom);
     for (int32_t a : cache.forcedSupportAtoms) reader(a);
+    // The assumed atom is the first read: a change of it drops the record.
+    assert(!cache.keptReaders.empty() && cache.keptReaders.front() == int32_t(slot / 3));
     for (int32_t y : cache.keptReaders) cache.addWatch(cache.watchLists[y], slot, version);
     work.watchesKept += cache.keptReaders.size();
 }

@@ -3,6 +3,7 @@
 // and the deltas that let a record stand across changes of large aggregates,
 // rules and constraints (the functions are in lookaheadcache.cpp).
 #pragma once
+#include <cassert>
 #include <cstdint>
 #include <map>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "core/blockpool.h"
 #include "core/flatlists.h"
 #include "generator/records.h"
+#include "generator/reusecheck.h"
 
 namespace veltra {
 
@@ -53,8 +55,14 @@ struct LOOKAHEADCACHE {
     WATCH watchOf(uint32_t slot, uint32_t version) const { return slot | version << watchSlotBits; }
     uint32_t watchSlot(WATCH w) const { return w & ((uint32_t(1) << watchSlotBits) - 1); }
     // Whether the record w names is its slot's valid one.
-    bool watchLive(WATCH w) const { return slotStates[watchSlot(w)] == w; }
-    bool slotValid(uint32_t slot) const { return watchSlot(slotStates[slot]) == slot; }
+    bool watchLive(WATCH w) const {
+        assert(watchSlot(w) < slotStates.size());
+        return slotStates[watchSlot(w)] == w;
+    }
+    bool slotValid(uint32_t slot) const {
+        assert(slot < slotStates.size());
+        return watchSlot(slotStates[slot]) == slot;
+    }
     std::vector<LOOKAHEADSLOT, LARGEALLOCATOR<LOOKAHEADSLOT>> lookaheadSlots;  // 3 per atom
     // Per slot: the watch of its record while that is valid, the same with
     // the slot's lowest bit flipped while not (version 0 at first); apart
@@ -91,8 +99,11 @@ struct LOOKAHEADCACHE {
     std::vector<WATCHLIST> watchLists;
     // Appends in place while the list has room (no call: one per atom a
     // kept record assigned); a full list goes through makeWatchRoom first.
+    // pre: the watch names its slot's valid record.
     void addWatch(WATCHLIST& list, uint32_t slot, uint32_t version) {
+        assert(slotStates[slot] == watchOf(slot, version));
         if (list.size == list.capacity) makeWatchRoom(list);
+        assert(list.size < list.capacity);
         list.watches[list.size++] = watchOf(slot, version);
     }
     void makeWatchRoom(WATCHLIST& list);
@@ -236,8 +247,10 @@ struct LOOKAHEADCACHE {
     bool readComponent = false;
     std::vector<int32_t> forcedSupportAtoms;
     // The record a reuse stood for, kept while the propagation it stands
-    // for is run anyway to compare (verifyReuse).
+    // for is run anyway to compare (verifyReuse, and the checked build's
+    // sample: checks).
     HEURISTICINFO reusedRecord;
+    REUSECHECKS checks;
 };
 
 }  // namespace veltra

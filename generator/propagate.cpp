@@ -25,6 +25,7 @@ void MODELGENERATOR::prefetchOccurrences(int32_t atom) {
 }
 
 void MODELGENERATOR::setFalse(int32_t atom, INTERPRETATION& I, REASON why) {
+    assert(I.values[atom] == TV_UNDEFINED);
     prefetchOccurrences(atom);
     ++currentInfo.atomsDecided;
     noteAssignment(atom, why, I);
@@ -34,6 +35,7 @@ void MODELGENERATOR::setFalse(int32_t atom, INTERPRETATION& I, REASON why) {
 }
 
 void MODELGENERATOR::setMustBeTrue(int32_t atom, INTERPRETATION& I, REASON why) {
+    assert(I.values[atom] == TV_UNDEFINED);
     prefetchOccurrences(atom);
     ++currentInfo.atomsDecided;
     noteAssignment(atom, why, I);
@@ -46,6 +48,7 @@ void MODELGENERATOR::setMustBeTrue(int32_t atom, INTERPRETATION& I, REASON why) 
 }
 
 void MODELGENERATOR::setTrueDirectly(int32_t atom, INTERPRETATION& I, REASON why) {
+    assert(I.values[atom] == TV_UNDEFINED);
     prefetchOccurrences(atom);
     ++currentInfo.atomsDecided;
     noteAssignment(atom, why, I);
@@ -56,6 +59,7 @@ void MODELGENERATOR::setTrueDirectly(int32_t atom, INTERPRETATION& I, REASON why
 }
 
 void MODELGENERATOR::setSupported(int32_t atom, INTERPRETATION& I, REASON why) {
+    assert(I.values[atom] == TV_MUSTBETRUE);
     ++currentInfo.madeTrue;
     if (backjump.notingReasons) backjump.upgradeReasonOf[atom] = why;  // the level and reason of must-be-true stay
     if (supportCount[atom] == 2)
@@ -73,6 +77,7 @@ void MODELGENERATOR::queueComponentForGUS(int32_t component) {
     if (!gusActive || component < 0 || gusQueued[component] || !componentQualifiesForGUS(component)) return;
     gusQueued[component] = 1;
     gusComponentQueue.push_back(component);
+    // A propagation that runs the step reads a whole component: its record is not kept.
     if (cache.recordingReads) cache.readComponent = true;
 }
 
@@ -371,6 +376,7 @@ void MODELGENERATOR::prefetchRules(LISTVIEW<uint32_t> ruleList) const {
     for (uint32_t k : ruleList) __builtin_prefetch(&ruleAt(k).counters[0], 1);
 }
 
+// What a propagation reads here defines what a kept lookahead record depends on (lookaheadcache.h).
 bool MODELGENERATOR::onFalse(int32_t a, INTERPRETATION& I) {
     const uint32_t* run = layout.eventRun(a);
     const LISTVIEW<uint32_t> heads = eventList(run, EVENTS_HEAD), positive = eventList(run, EVENTS_POSCONSTRAINT);

@@ -5,6 +5,7 @@
 
 namespace veltra {
 
+// What a propagation reads here defines what a kept lookahead record depends on (lookaheadcache.h).
 bool MODELGENERATOR::propagateRule(GROUNDRULE& r, INTERPRETATION& I) {
     const PROGRAMLAYOUT::RULESHAPE& shape = shapeOf(r);
     const int32_t* atoms = layout.ruleAtoms.data() + shape.start;
@@ -128,6 +129,8 @@ bool MODELGENERATOR::onRuleHeadTrue(GROUNDRULE& r, int32_t atom, INTERPRETATION&
 }
 
 bool MODELGENERATOR::forceSingleSupport(int32_t a, INTERPRETATION& I) {
+    // The supporting rule's atoms are read: a record kept of this propagation is watched by a too.
+    assert(!cache.recordingReads || cache.on);
     if (cache.recordingReads) cache.forcedSupportAtoms.push_back(a);
     // The rule that supports a: open, or with a its sole true head atom
     // (read by index, without the record's shape).
