@@ -13,7 +13,10 @@
 #           (e.g. "queens chain-reach"); all by default
 # Environment: CLINGO (default: clingo), LIMIT (seconds per run, default 120),
 # SCALE (size factor, 1 by default; 0.5 halves the sizes),
-# VELTRA_OPTIONS (extra options of every Veltra run), KEEP=1 keeps the inputs.
+# VELTRA_OPTIONS (extra options of every Veltra run), KEEP=1 keeps the inputs,
+# BEFORE (another Veltra binary, e.g. an earlier build: each row then also
+# times it on the same input, with the ratios now / before and whether both
+# printed the same).
 set -u
 
 VELTRA=${1:-build/veltra}
@@ -22,6 +25,7 @@ ONLY="$*"
 LIMIT=${LIMIT:-120}
 SCALE=${SCALE:-1}
 VELTRA_OPTIONS=${VELTRA_OPTIONS:-}
+BEFORE=${BEFORE:-}
 EXTRA=
 
 . "$(dirname "$0")/timing.sh"
@@ -44,8 +48,11 @@ veltra_cost() {
         sort -k1,1nr | awk '{ printf "%s%s", (NR > 1 ? " " : ""), $2 } END { print "" }'
 }
 
-printf '%-22s %7s %9s %9s %9s %9s %7s %7s %8s %8s\n' \
+[ -n "$BEFORE" ] && need_veltra "$BEFORE"
+printf '%-22s %7s %9s %9s %9s %9s %7s %7s %8s %8s' \
     family size veltra_s veltra_MB clingo_s clingo_MB time_x mem_x v_found c_found
+[ -n "$BEFORE" ] && printf ' %9s %9s %7s %7s %8s' before_s before_MB now_x mem_x same
+echo
 
 # run FAMILY SIZE MODE GENERATOR ARGS...
 #   MODE: first (the first answer set), all (every answer set, printed by
@@ -98,6 +105,21 @@ run() {
         *) echo "$family: veltra ended with status $4:" >&2; head -n 5 "$DIR/err" >&2
            v_time="!$4" v_found=- ;;
     esac
+    b_columns=
+    if [ -n "$BEFORE" ]; then
+        # shellcheck disable=SC2086
+        cp "$DIR/out" "$DIR/out.now"
+        set -- $(measure "$BEFORE" $veltra_args $VELTRA_OPTIONS $EXTRA "$DIR/in.dl")
+        # Whether both printed the same.
+        b_time=$1 b_mem=$3 b_found=$(cmp -s "$DIR/out" "$DIR/out.now" && echo same || echo DIFFERS)
+        case $4 in
+            0) ;;
+            124 | 137) b_time=">$LIMIT" b_mem=- b_found=- ;;
+            *) b_time="!$4" b_found=- ;;
+        esac
+        b_columns=$(printf ' %9s %9s %7s %7s %8s' "$b_time" "$(mb "$b_mem")" \
+            "$(ratio "$v_time" "$b_time")" "$(ratio "$v_mem" "$b_mem")" "$b_found")
+    fi
     c_time=- c_mem=- c_found=-
     if [ -n "$CLINGO" ] && [ "$mode" != veltra-only ]; then
         # shellcheck disable=SC2086
@@ -127,9 +149,10 @@ run() {
         esac
         case $c_time in [!0-9]*) c_found=- ;; esac
     fi
-    printf '%-22s %7s %9s %9s %9s %9s %7s %7s %8s %8s\n' "$family" "$label_size" \
+    printf '%-22s %7s %9s %9s %9s %9s %7s %7s %8s %8s' "$family" "$label_size" \
         "$v_time" "$(mb "$v_mem")" "$c_time" "$(mb "$c_mem")" \
         "$(ratio "$v_time" "$c_time")" "$(ratio "$v_mem" "$c_mem")" "$v_found" "${c_found:--}"
+    printf '%s\n' "$b_columns"
     if [ "$mode" = optimum ] && [ "$v_found" != - ] && [ "$c_found" != - ] && [ "$v_cost" != "$c_cost" ]; then
         echo "MISMATCH $family: optimum cost (highest level first) veltra: ${v_cost:-none}, clingo: ${c_cost:-none}"
     fi
