@@ -384,6 +384,7 @@ bool MODELGENERATOR::redoKeptUnit(PTCANDIDATES& list, int32_t a, uint32_t& faile
 bool MODELGENERATOR::computeKeptPossiblyTrue(PTCANDIDATES& list, INTERPRETATION& I) {
     KEPTCANDIDATES& k = kept;
     list.clear();
+    k.endedInPasses = false;
     syncLookaheadCache(I);
     if (cache.costSlotCount != 0) {
         // Entries ranked after the cost rose within the last pass rank
@@ -486,6 +487,7 @@ bool MODELGENERATOR::computeKeptPossiblyTrue(PTCANDIDATES& list, INTERPRETATION&
             startKeptCandidates(I);
         else
             kept = KEPTCANDIDATES();
+        kept.endedInPasses = true;
         return ok;
     }
     fillFromKeptEntries(list);

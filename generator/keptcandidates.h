@@ -68,6 +68,9 @@ struct KEPTCANDIDATES {
     std::vector<uint32_t> frontier;                            // scratch of the best few
     std::vector<__int128> scratchKey, siftKey;
     uint8_t refreshed = 0;         // bit per entry position of the unit being redone: ranked again
+    // The last computation went on in passes without kept units, whose
+    // tried marks and weights stand as such passes left them.
+    bool endedInPasses = false;
     bool unkeptLookahead = false;  // a lookahead ran and its record was not kept
     // With weak constraints. Every entry ranks as if made at the cost of
     // the computation (passBase): its own and its complement's resulting

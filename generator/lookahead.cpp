@@ -137,28 +137,36 @@ bool MODELGENERATOR::candidateStillPossiblyTrue(const PTCANDIDATE& e, const INTE
     return negatedLiteralOpen(e.atom, I);
 }
 
+void MODELGENERATOR::clearPossiblyTrueMarks() {
+    std::fill(ptTriedPositive.begin(), ptTriedPositive.end(), false);
+    std::fill(ptTriedNegative.begin(), ptTriedNegative.end(), false);
+    std::fill(ptPositiveWeight.begin(), ptPositiveWeight.end(), 0);
+    std::fill(ptNegativeWeight.begin(), ptNegativeWeight.end(), 0);
+}
+
 bool MODELGENERATOR::nextPossiblyTrueChoice(PTCANDIDATES& list, INTERPRETATION& I) {
     for (;;) {
         while (!list.candidates.empty() && !candidateStillPossiblyTrue(*list.candidates.front(), I)) list.remove(0);
         if (!list.candidates.empty()) return true;
         if (kept.wanted && !kept.active && cache.on) startKeptCandidates(I);
         bool ok;
+        const bool fromKeptUnits = kept.active;
         if (kept.active) {
             if constexpr (checkingInvariants)
                 ok = checkedKeptPossiblyTrue(*this, list, I);
             else
                 ok = computeKeptPossiblyTrue(list, I);
         } else {
-            std::fill(ptTriedPositive.begin(), ptTriedPositive.end(), false);
-            std::fill(ptTriedNegative.begin(), ptTriedNegative.end(), false);
-            std::fill(ptPositiveWeight.begin(), ptPositiveWeight.end(), 0);
-            std::fill(ptNegativeWeight.begin(), ptNegativeWeight.end(), 0);
+            clearPossiblyTrueMarks();
             ok = computePossiblyTrue(list, I);
         }
         // Under --pospts a must-be-true atom whose last open rule waits only
         // for negated literals would be left unsupported, and the candidate
-        // dropped with it: its negated literals become candidates too.
+        // dropped with it: its negated literals become candidates too. After
+        // kept units without a literal left (none possibly true), a
+        // computation without them would have tried and weighed nothing.
         if (ok && list.candidates.empty() && !settings.negativePT && I.mustBeTrueCount > 0) {
+            if (fromKeptUnits && !kept.endedInPasses) clearPossiblyTrueMarks();
             negativeFallback = true;
             ok = computePossiblyTrue(list, I);
             negativeFallback = false;

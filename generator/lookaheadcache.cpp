@@ -22,13 +22,19 @@ using LOOKAHEADSLOT = LOOKAHEADCACHE::LOOKAHEADSLOT;
 void MODELGENERATOR::weighReuse() {
     // Every 64 computations: when fewer than one lookahead in eight was
     // reused since the last look, keeping records and units costs more than
-    // it saves, and the run stops keeping them.
+    // it saves, and the run stops keeping them; but not while the kept units
+    // visit fewer than an eighth of the atoms that computations without them
+    // would (two per atom each: their cost grows with the program, the
+    // records' with the lookaheads run).
     if (++cache.reuseComputations % 64 != 0) return;
     const uint64_t run = work.lookaheadsRun - cache.reuseRunMark,
-                   performed = lookaheadsPerformed - cache.reusePerformedMark;
+                   performed = lookaheadsPerformed - cache.reusePerformedMark,
+                   visited = work.possiblyTrueAtomsVisited - cache.reuseVisitedMark;
     cache.reuseRunMark = work.lookaheadsRun;
     cache.reusePerformedMark = lookaheadsPerformed;
-    if (run * 8 > performed * 7) stopLookaheadCache();
+    cache.reuseVisitedMark = work.possiblyTrueAtomsVisited;
+    const bool unitsSpare = kept.active && visited * 8 < 64 * 2 * uint64_t(groundAtomCount);
+    if (run * 8 > performed * 7 && !unitsSpare) stopLookaheadCache();
 }
 
 // The costs of a kept record, when no bound test of its propagation could
@@ -60,9 +66,8 @@ void MODELGENERATOR::startLookaheadCache() {
                (!costs || currentInfo.resultingCost->size() <= 4) && 3 * uint64_t(n) < (uint64_t(1) << 31);
     // Records with costs are ranked criterion by criterion, not by key.
     kept = KEPTCANDIDATES();
-    kept.wanted = cache.on && settings.negativePT &&
-                  (costs ? criteriaRankByKeyWithCosts(heuristicCriteria, combineKinds, settings.complementPT)
-                         : criteriaRankByKey(heuristicCriteria));
+    kept.wanted = cache.on && (costs ? criteriaRankByKeyWithCosts(heuristicCriteria, combineKinds, settings.complementPT)
+                                     : criteriaRankByKey(heuristicCriteria));
     // The record layout lasts the run: a pass of kept units that runs on
     // after the reuse stopped ranks as it began.
     cache.costSlotCount = cache.on && costs ? uint32_t(currentInfo.resultingCost->size()) : 0;
@@ -128,6 +133,7 @@ void MODELGENERATOR::startLookaheadCache() {
     cache.reuseComputations = 0;
     cache.reuseRunMark = work.lookaheadsRun;
     cache.reusePerformedMark = lookaheadsPerformed;
+    cache.reuseVisitedMark = work.possiblyTrueAtomsVisited;
     cache.changePending.assign(n, 0);
     cache.ruleSeen.assign(groundRules->size(), 0);
     cache.constraintSeen.assign(groundConstraints->size(), 0);

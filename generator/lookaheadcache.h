@@ -231,8 +231,9 @@ struct LOOKAHEADCACHE {
     std::vector<uint64_t> lookaheadStartCost;
     uint32_t syncStamp = 0;
     // The share of lookaheads reused, weighed after every 64 computations
-    // since the marks; too small a share stops the reuse for the run.
-    uint64_t reuseComputations = 0, reuseRunMark = 0, reusePerformedMark = 0;
+    // since the marks; too small a share stops the reuse for the run,
+    // unless the kept units spare most of the passes over every atom.
+    uint64_t reuseComputations = 0, reuseRunMark = 0, reusePerformedMark = 0, reuseVisitedMark = 0;
     // A record costs a watch per atom it read. Records that read more than
     // LARGERECORD atoms are kept only while their watches fit a budget
     // linear in the atoms (beyond it their units are redone instead), so

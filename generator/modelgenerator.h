@@ -295,6 +295,9 @@ public:
     // body is true (the negative test without the setting).
     bool negatedLiteralOpen(int32_t atom, const INTERPRETATION& interpretation) const;
     bool candidateStillPossiblyTrue(const PTCANDIDATE& entry, const INTERPRETATION& interpretation) const;
+    // The tried marks and weights of a computation without kept units, as
+    // before its first pass.
+    void clearPossiblyTrueMarks();
     // searchLevel's choice with heuristics: drops invalid candidates from the
     // front and recomputes when none is left. False when the level is
     // inconsistent; list.done when nothing is left to choose.

@@ -5,7 +5,8 @@
 // Each level decides one choice, so a step that rescanned everything at
 // every level would grow fourfold. The same for the first colouring of a
 // graph whose size doubles, and the watches kept for lookahead records when
-// one disjunctive head grows.
+// one disjunctive head grows; a long plan, a king graph's colouring and
+// even loops under --pospts.
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -27,7 +28,7 @@ struct WORK {
 
 enum SHAPE {
     INDEPENDENT_CHOICES, PATH_COLOURING, COUNTED_PATH_COLOURING, LONG_HEAD, WEIGHTED_CHOICES, ONE_COUNT, ONE_SUM,
-    ONE_MAX, ONE_MIN, LONG_BODY, LONG_CONSTRAINT, LONG_RULES
+    ONE_MAX, ONE_MIN, LONG_BODY, LONG_CONSTRAINT, LONG_RULES, SWITCH_PLAN, KING_GRID, EVEN_LOOPS, EVEN_LOOPS_POSPTS
 };
 
 bool stopAtFirst(MODELGENERATOR*, const ATOMSET&, const INTERPRETATION*) { return false; }
@@ -84,6 +85,39 @@ WORK firstAnswerSetWork(int n, bool heuristics, SHAPE shape = INDEPENDENT_CHOICE
                 body += std::string(i > 1 ? ", " : "") + (i % 2 ? "a" : "not b") + k;
             }
             text += (shape == LONG_BODY ? "ok :- " : ":- ") + body + ".\n";
+        } else if (shape == SWITCH_PLAN) {
+            // A plan of n steps for one switch, as the planning frontend
+            // writes it: toggle or not at each step, inertia, the switch off
+            // at first and on at the end. A lookahead reads the steps near
+            // it; the counting pass over every atom is what would grow.
+            for (int t = 0; t < n; ++t) text += "next(" + std::to_string(t) + "," + std::to_string(t + 1) + ").\n";
+            text += "toggle(T) v notoggle(T) :- next(T,U).\n"
+                    "on(U) :- next(T,U), toggle(T), off(T).\noff(U) :- next(T,U), toggle(T), on(T).\n"
+                    "on(U) :- next(T,U), on(T), not off(U).\noff(U) :- next(T,U), off(T), not on(U).\n"
+                    ":- on(T), off(T).\noff(0).\ngoal :- on(" + std::to_string(n) + ").\n:- not goal.\n";
+        } else if (shape == KING_GRID) {
+            // The 4-colouring of an n x n king graph (every 2 x 2 block a
+            // clique): a choice colours a node, propagation much of a row.
+            for (int r = 0; r < n; ++r)
+                for (int c = 0; c < n; ++c) {
+                    const int x = r * n + c;
+                    text += "node(" + std::to_string(x) + ").\n";
+                    auto edge = [&text, x](int y) {
+                        text += "edge(" + std::to_string(x) + "," + std::to_string(y) + ").\n";
+                    };
+                    if (c + 1 < n) edge(x + 1);
+                    if (r + 1 < n) edge(x + n);
+                    if (r + 1 < n && c + 1 < n) edge(x + n + 1);
+                    if (r + 1 < n && c > 0) edge(x + n - 1);
+                }
+            text += "col(X,1) v col(X,2) v col(X,3) v col(X,4) :- node(X).\n:- edge(X,Y), col(X,C), col(Y,C).\n";
+        } else if (shape == EVEN_LOOPS || shape == EVEN_LOOPS_POSPTS) {
+            // n independent even loops; under --pospts their positive
+            // literals are the candidates.
+            for (int i = 1; i <= n; ++i) {
+                const std::string k = std::to_string(i);
+                text += "a" + k + " :- not b" + k + ".\nb" + k + " :- not a" + k + ".\n";
+            }
         } else if (shape == LONG_HEAD) {
             // One head of n atoms: every lookahead on one of them falsifies
             // all the others. Beside it n / 4 independent choices, whose
@@ -104,6 +138,7 @@ WORK firstAnswerSetWork(int n, bool heuristics, SHAPE shape = INDEPENDENT_CHOICE
         }
         groundProgram(text);
         OPTIONS.useHeuristics = heuristics;
+        OPTIONS.negativePT = shape != EVEN_LOOPS_POSPTS;
         const uint32_t slots = uint32_t(costLevels.size());
         COSTVECTOR bound(slots), initial(slots);
         bound.unbounded.assign(slots, 1);
@@ -335,6 +370,49 @@ TEST(Growth, LookaheadRecordsKeepNoQuadraticTableOfWatches) {
     EXPECT_EQ(large.choicePoints, 1u + 1000u);
     EXPECT_GT(small.watchesKept, 0u);
     EXPECT_LE(large.watchesKept, 2 * small.watchesKept + 16);
+}
+
+TEST(Growth, ChoicesAlongALongPlanCostWhatChanged) {
+    // One level per step; few of its lookaheads are reused (each level
+    // looks at the next steps), but the kept units spare the passes over
+    // the whole plan.
+    const WORK small = firstAnswerSetWork(2000, true, SWITCH_PLAN), large = firstAnswerSetWork(4000, true, SWITCH_PLAN);
+    EXPECT_EQ(small.choicePoints, 1999u);
+    EXPECT_EQ(large.choicePoints, 3999u);
+    EXPECT_GT(small.lookaheadsRun, 0u);
+    EXPECT_LE(large.lookaheadsRun, 2 * small.lookaheadsRun + 16);
+    EXPECT_GT(small.atomsVisited, 0u);
+    EXPECT_LE(large.atomsVisited, 2 * small.atomsVisited + 64);
+}
+
+TEST(Growth, KingGraphColouringRedoesWhatItsChoicesReach) {
+    // Twice the nodes (30 x 30 and 42 x 42): a choice point's lookaheads
+    // propagate along a row, whose length grows with the side, but those
+    // run and the units redone grow with the choice points.
+    const WORK small = firstAnswerSetWork(30, true, KING_GRID), large = firstAnswerSetWork(42, true, KING_GRID);
+    EXPECT_GT(small.choicePoints, 0u);
+    EXPECT_LE(large.choicePoints, 3 * small.choicePoints);
+    EXPECT_GT(small.lookaheadsRun, 0u);
+    EXPECT_LE(large.lookaheadsRun, 3 * small.lookaheadsRun);
+    EXPECT_LE(large.atomsVisited, 3 * small.atomsVisited);
+    EXPECT_LT(large.lookaheadsRun * 4, large.lookaheadsPerformed);
+}
+
+TEST(Growth, EvenLoopsUnderPositiveCandidatesAreNotRescanned) {
+    // One level per loop with either kind of candidate; under --pospts as
+    // under the default, every level looks ahead on every open literal
+    // (counted), reusing the records of the loops it did not touch.
+    for (SHAPE shape : {EVEN_LOOPS, EVEN_LOOPS_POSPTS}) {
+        SCOPED_TRACE(shape == EVEN_LOOPS ? "default" : "--pospts");
+        const WORK small = firstAnswerSetWork(2000, true, shape), large = firstAnswerSetWork(4000, true, shape);
+        EXPECT_EQ(small.choicePoints, 2000u);
+        EXPECT_EQ(large.choicePoints, 4000u);
+        EXPECT_GE(large.lookaheadsPerformed, 3 * small.lookaheadsPerformed);
+        EXPECT_GT(small.lookaheadsRun, 0u);
+        EXPECT_LE(large.lookaheadsRun, 2 * small.lookaheadsRun + 16);
+        EXPECT_GT(small.atomsVisited, 0u);
+        EXPECT_LE(large.atomsVisited, 2 * small.atomsVisited + 16);
+    }
 }
 
 TEST(Growth, ChoiceWithoutHeuristicsResumesInsteadOfRescanning) {

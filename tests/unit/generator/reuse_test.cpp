@@ -205,6 +205,7 @@ struct SETTING {
     const char* combine;   // "--combineheuristic=" list
     int32_t ptCacheSize;
     bool complementPT, canChooseComplementPT;
+    bool negativePT = true;  // false: --pospts
 };
 
 std::vector<uint32_t> numbers(const char* list) {
@@ -237,6 +238,7 @@ OUTCOME search(const SETTING& s, bool reuse, uint32_t checkFlags, int verify = 0
     OPTIONS.ptCacheSize = s.ptCacheSize;
     OPTIONS.complementPT = s.complementPT;
     OPTIONS.canChooseComplementPT = s.canChooseComplementPT;
+    OPTIONS.negativePT = s.negativePT;
     const std::vector<uint32_t> criteria = numbers(s.criteria), combine = numbers(s.combine);
     OUTCOME out;
     found = &out.answerSets;
@@ -310,6 +312,10 @@ TEST(LookaheadReuse, SameAnswerSetsOrderAndCountsAsWithout) {
         {"7,8,0,1007", "7,5,0,4", 5, true, true},        // costs first, kinds that add
         {"7,8,0", "1,0,0", 5, true, true},               // a kind that multiplies costs: nothing is kept
         {"1008,7,15", "", 5, false, false},
+        // Positive literals only, with negated ones when must-be-true atoms
+        // are left without one.
+        {"0,2,4,15,37,7,8,9,10,11", "0,0,0,0,0,0,0,0,0,0", 5, true, true, false},
+        {"1009,21,6,16", "6,2,5,3", 3, true, true, false},
     };
     const unsigned programs = randomProgramCount(300, 100);
     uint64_t run = 0, runWithout = 0;
