@@ -347,7 +347,7 @@ bool MODELGENERATOR::assumeAndPropagate(int32_t a, bool assumeFalse, bool setTru
         if (!cache.slotApart.empty()) keepApartDelta(slot, logStart, I);
         keepLookahead(slot, I, logStart);
         if (cache.costSlotCount != 0) keepCostRecord(slot, I);
-        if (!cache.slotCounts.empty() && cache.slotCounts[slot].aggregate >= 0) addCountWatch(slot);
+        if (!cache.slotCounts.empty()) addCountWatches(slot);
         if (!cache.slotApart.empty() && cache.slotApart[slot].item >= 0) addApartWatch(slot);
     } else {
         kept.unkeptLookahead = true;

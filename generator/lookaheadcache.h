@@ -136,20 +136,42 @@ struct LOOKAHEADCACHE {
     std::vector<int64_t> syncedKnown;
     // A #count, or a #sum of values at least 0, of more than COUNTAPART
     // elements is not a neighbourhood (a change of any of its atoms would
-    // drop every record that changed its value): such a record keeps how far
-    // it raised the aggregate's least value (the true elements) and lowered
-    // its greatest (the elements not false), and stands while no test of the
-    // aggregate's atoms can act between the bounds now and with the
-    // record's change (countRoom). Records that changed two such aggregates,
-    // or assigned an aggregate atom of one, are not kept. countWatchers: per
-    // aggregate, the records that keep its change (watches as in
-    // watchLists); when its bounds or an aggregate atom of it change, they
-    // are tested again.
+    // drop every record that changed its value): a record keeps, for each
+    // such aggregate its propagation changed, how far it raised the
+    // aggregate's least value (the true elements) and lowered its greatest
+    // (the elements not false), and stands while no test of those
+    // aggregates' atoms can act between the bounds now and with the
+    // record's change (countRoom; each aggregate's tests read its own bounds
+    // only). Records that assigned an aggregate atom of one are not kept.
+    // countWatchers: per aggregate, the records that keep a change of it
+    // (watches as in watchLists); when its bounds or an aggregate atom of it
+    // change, they are tested again.
     struct COUNTDELTA {
-        int32_t aggregate = -1;  // -1: the record changed no such aggregate
+        int32_t aggregate = -1;
         int64_t raised = 0, lowered = 0;
     };
-    std::vector<COUNTDELTA, LARGEALLOCATOR<COUNTDELTA>> slotCounts;  // per slot
+    // Per slot: its record's changes, countPool[begin, begin + size), in a
+    // block of 1 << sizeClass entries; blocks are reused through one free
+    // list per class, so the pool stays proportional to the slots' largest
+    // changes.
+    struct COUNTDELTAS {
+        uint32_t begin = 0, size = 0;
+        int32_t sizeClass = -1;  // -1: no block
+    };
+    std::vector<COUNTDELTAS, LARGEALLOCATOR<COUNTDELTAS>> slotCounts;  // per slot
+    std::vector<COUNTDELTA, LARGEALLOCATOR<COUNTDELTA>> countPool;
+    std::vector<std::vector<uint32_t>> freeCountBlocks;  // per size class: block starts
+    LISTVIEW<COUNTDELTA> countDeltas(uint32_t slot) const {
+        const COUNTDELTAS& d = slotCounts[slot];
+        return LISTVIEW<COUNTDELTA>{countPool.data() + d.begin, countPool.data() + d.begin + d.size};
+    }
+    // Room for size changes in the slot's block (its old ones are lost).
+    COUNTDELTA* countBlock(uint32_t slot, uint32_t size);
+    // keepCountDelta's scratch: the changes found, and per aggregate the
+    // countStamp of the last record that found it.
+    std::vector<COUNTDELTA> countScratch;
+    std::vector<uint32_t> countMark;
+    uint32_t countStamp = 0;
     // Watches of records grouped by the change they keep (two numbers): a
     // retest depends on nothing else, so a group stands or falls whole and
     // costs one test while it stands.
