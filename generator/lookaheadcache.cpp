@@ -124,6 +124,9 @@ void MODELGENERATOR::startLookaheadCache() {
     cache.watchSlotBits = 1;
     while ((uint64_t(1) << cache.watchSlotBits) < 3 * uint64_t(n)) ++cache.watchSlotBits;
     cache.lookaheadSlots.assign(3 * n, LOOKAHEADSLOT());
+    cache.slotBorn.assign(3 * n, 0);
+    cache.slotClass.assign(3 * n, 0);
+    for (LOOKAHEADCACHE::SIZECLASS& c : cache.sizeClasses) c = LOOKAHEADCACHE::SIZECLASS();
     cache.slotStates.resize(3 * n);
     for (uint32_t slot = 0; slot < 3 * n; ++slot) cache.slotStates[slot] = slot ^ 1;
     cache.watchLists.clear();
@@ -151,6 +154,8 @@ void MODELGENERATOR::stopLookaheadCache() {
     if (!kept.inPass) kept = KEPTCANDIDATES();
     decltype(cache.lookaheadSlots)().swap(cache.lookaheadSlots);
     std::vector<uint32_t>().swap(cache.slotStates);
+    std::vector<uint32_t>().swap(cache.slotBorn);
+    std::vector<uint8_t>().swap(cache.slotClass);
     std::vector<WATCHLIST>().swap(cache.watchLists);
     cache.listArena.clear();
     std::vector<int32_t>().swap(cache.keptReaders);
@@ -188,14 +193,15 @@ namespace {
 // Drops the records still watched; returns through dropped the atoms of
 // those that were valid.
 template <typename DROPPED>
-void dropWatchers(const LOOKAHEADCACHE& cache, const LOOKAHEADCACHE::WATCH* watches, uint32_t size,
-                  std::vector<uint32_t>& states, DROPPED dropped) {
+void dropWatchers(LOOKAHEADCACHE& cache, const LOOKAHEADCACHE::WATCH* watches, uint32_t size, DROPPED dropped) {
+    std::vector<uint32_t>& states = cache.slotStates;
     for (uint32_t i = 0; i < size; ++i) {
         const uint32_t slot = cache.watchSlot(watches[i]);
         assert(slot < states.size());
         uint32_t& s = states[slot];
         if (s == watches[i]) {
             dropped(int32_t(slot / 3));
+            cache.noteDropped(slot);
             s ^= 1;
         }
     }
@@ -269,7 +275,7 @@ void LOOKAHEADCACHE::makeWatchRoom(WATCHLIST& list) {
 void MODELGENERATOR::neighbourChanged(int32_t y) {
     WATCHLIST& list = cache.watchLists[y];
     if (list.size != 0) {
-        dropWatchers(cache, list.watches, list.size, cache.slotStates, [this](int32_t a) {
+        dropWatchers(cache, list.watches, list.size, [this](int32_t a) {
             if (kept.active) keptRecordDropped(a);
         });
         list.size = 0;
@@ -559,6 +565,7 @@ void MODELGENERATOR::dropGroup(std::vector<WATCH>& watches) {
         if (!cache.watchLive(w)) continue;
         const uint32_t slot = cache.watchSlot(w);
         assert(cache.slotValid(slot));
+        cache.noteDropped(slot);
         cache.slotStates[slot] ^= 1;
         if (kept.active) keptRecordDropped(int32_t(slot / 3));
     }
@@ -847,6 +854,7 @@ void MODELGENERATOR::keepLookahead(uint32_t slot, const INTERPRETATION& I, size_
     // The assumed atom is the first read: a change of it drops the record.
     assert(!cache.keptReaders.empty() && cache.keptReaders.front() == int32_t(slot / 3));
     for (int32_t y : cache.keptReaders) cache.addWatch(cache.watchLists[y], slot, version);
+    cache.noteKept(slot, cache.keptReaders.size());
     work.watchesKept += cache.keptReaders.size();
 }
 

@@ -262,6 +262,50 @@ struct LOOKAHEADCACHE {
     // quadratic table of watches.
     static constexpr size_t LARGERECORD = 1024;
     size_t largeRecordBudget = 0;
+    // A record that read many atoms (a lookahead along a long chain) is
+    // dropped by a change anywhere near any of them, often before any
+    // computation could reuse it: then its watches cost and save nothing.
+    // Per size class (the log2 of the atoms read, from SHORTLIVEDFROM on):
+    // of the records dropped lately, those that outlived the computation
+    // after the one that made them. In a class where fewer than one in
+    // eight did, only one record in sixteen is kept (to go on measuring);
+    // the units of the others are redone at the next computation, as they
+    // would have been.
+    static constexpr uint32_t SHORTLIVEDFROM = 6, SIZECLASSES = 32, SIZEWINDOW = 512;
+    struct SIZECLASS {
+        uint32_t dropped = 0, outlived = 0, sampled = 0;
+        bool keep = true;
+    };
+    SIZECLASS sizeClasses[SIZECLASSES];
+    std::vector<uint32_t> slotBorn;  // per slot: reuseComputations when its record was kept
+    std::vector<uint8_t> slotClass;  // per slot: its record's size class
+    static uint32_t sizeClassOf(size_t reads) {
+        uint32_t c = 0;
+        while (c + 1 < SIZECLASSES && (size_t(2) << c) <= reads) ++c;
+        return c;
+    }
+    // Whether a record that read about reads atoms is kept.
+    bool keepsRecordOf(size_t reads) {
+        const uint32_t c = sizeClassOf(reads);
+        if (c < SHORTLIVEDFROM || sizeClasses[c].keep) return true;
+        return (++sizeClasses[c].sampled & 15) == 0;
+    }
+    void noteKept(uint32_t slot, size_t reads) {
+        slotBorn[slot] = uint32_t(reuseComputations);
+        slotClass[slot] = uint8_t(sizeClassOf(reads));
+    }
+    // The valid record of slot is dropped.
+    void noteDropped(uint32_t slot) {
+        const uint32_t c = slotClass[slot];
+        if (c < SHORTLIVEDFROM) return;
+        SIZECLASS& k = sizeClasses[c];
+        ++k.dropped;
+        if (uint32_t(reuseComputations) - slotBorn[slot] >= 2) ++k.outlived;
+        if (k.dropped < SIZEWINDOW) return;
+        k.keep = 8 * k.outlived >= k.dropped;
+        k.dropped /= 2;
+        k.outlived /= 2;
+    }
     // While a lookahead runs whose record may be kept: recordingReads set,
     // readComponent set once it ran the unfounded-set step, and the atoms
     // whose single support it forced.
