@@ -238,33 +238,35 @@ bool checkAtomsBroken(const MODELGENERATOR& g, const INTERPRETATION& I, INVARIAN
 }
 
 // The kept lookahead records: every valid record is watched by the atom it
-// assumed (a change of that atom drops it), and one that keeps a change of
-// a large count is in the group of that change. One pass over the watches.
+// assumed (a change of that atom drops it), and one that keeps changes of
+// large counts is in the group of each change. One pass over the watches.
 bool keptRecordsBroken(const MODELGENERATOR& g, INVARIANTFINDING& f) {
     const LOOKAHEADCACHE& c = g.cache;
     if (!c.on) return false;
-    // Per slot: bit 0 its record's watch met on its atom's list, bit 1 in its count group.
-    std::vector<uint8_t> met(c.slotStates.size(), 0);
+    // Per slot: its record's watch met on its atom's list; the count groups
+    // it was met in that match one of its changes.
+    std::vector<uint8_t> own(c.slotStates.size(), 0);
+    std::vector<uint32_t> groups(c.slotStates.size(), 0);
     for (size_t a = 0; a < c.watchLists.size(); ++a) {
         const LOOKAHEADCACHE::WATCHLIST& list = c.watchLists[a];
         if (list.size > list.capacity) return f.broken("the watches of atom", a, list.size, list.capacity);
         for (uint32_t i = 0; i < list.size; ++i)
             if (c.watchLive(list.watches[i]) && c.watchSlot(list.watches[i]) / 3 == a)
-                met[c.watchSlot(list.watches[i])] |= 1;
+                own[c.watchSlot(list.watches[i])] = 1;
     }
     for (size_t k = 0; k < c.countWatchers.size(); ++k)
         for (const LOOKAHEADCACHE::WATCHGROUPS::GROUP& group : c.countWatchers[k].groups)
             for (LOOKAHEADCACHE::WATCH w : group.watches) {
                 if (!c.watchLive(w)) continue;
-                const LOOKAHEADCACHE::COUNTDELTA& d = c.slotCounts[c.watchSlot(w)];
-                if (d.aggregate == int32_t(k) && d.raised == group.first && d.lowered == group.second)
-                    met[c.watchSlot(w)] |= 2;
+                for (const LOOKAHEADCACHE::COUNTDELTA& d : c.countDeltas(c.watchSlot(w)))
+                    if (d.aggregate == int32_t(k) && d.raised == group.first && d.lowered == group.second)
+                        ++groups[c.watchSlot(w)];
             }
     for (uint32_t slot = 0; slot < c.slotStates.size(); ++slot) {
         if (!c.slotValid(slot)) continue;
-        if (!(met[slot] & 1)) return f.broken("the own-atom watch of the kept record in slot", slot, 0, 1);
-        if (!c.slotCounts.empty() && c.slotCounts[slot].aggregate >= 0 && !(met[slot] & 2))
-            return f.broken("the count watch of the kept record in slot", slot, 0, 1);
+        if (!own[slot]) return f.broken("the own-atom watch of the kept record in slot", slot, 0, 1);
+        const size_t changes = c.slotCounts.empty() ? 0 : c.countDeltas(slot).size();
+        if (groups[slot] != changes) return f.broken("the count watches of the kept record in slot", slot, groups[slot], changes);
     }
     return false;
 }

@@ -349,13 +349,13 @@ bool MODELGENERATOR::assumeAndPropagate(int32_t a, bool assumeFalse, bool setTru
     const size_t reads = I.atomLog.size() - logStart + cache.forcedSupportAtoms.size();  // an upper bound
     const bool affordable = reads <= LOOKAHEADCACHE::LARGERECORD || reads <= cache.largeRecordBudget;
     const bool costsKeepable = cache.costSlotCount == 0 || !someWeakConstraintCanExceed(I.cost);
-    if (ok && cache.on && !cache.readComponent && affordable && costsKeepable &&
+    if (ok && cache.on && !cache.readComponent && affordable && costsKeepable && cache.keepsRecordOf(reads) &&
         (cache.slotCounts.empty() || keepCountDelta(slot, logStart, I))) {
         if (reads > LOOKAHEADCACHE::LARGERECORD) cache.largeRecordBudget -= reads;
         if (!cache.slotApart.empty()) keepApartDelta(slot, logStart, I);
         keepLookahead(slot, I, logStart);
         if (cache.costSlotCount != 0) keepCostRecord(slot, I);
-        if (!cache.slotCounts.empty() && cache.slotCounts[slot].aggregate >= 0) addCountWatch(slot);
+        if (!cache.slotCounts.empty()) addCountWatches(slot);
         if (!cache.slotApart.empty() && cache.slotApart[slot].item >= 0) addApartWatch(slot);
     } else {
         kept.unkeptLookahead = true;

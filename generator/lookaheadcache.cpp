@@ -117,7 +117,11 @@ void MODELGENERATOR::startLookaheadCache() {
     cache.syncedTrue.clear();
     cache.extremesChanged.clear();
     // Without an aggregate kept apart no record keeps a change.
-    cache.slotCounts.assign(anyKeptApart ? 3 * n : 0, COUNTDELTA());
+    cache.slotCounts.assign(anyKeptApart ? 3 * n : 0, LOOKAHEADCACHE::COUNTDELTAS());
+    cache.countPool.clear();
+    cache.freeCountBlocks.clear();
+    cache.countMark.assign(anyKeptApart ? cache.aggregateSeen.size() : 0, 0);
+    cache.countStamp = 0;
     cache.countWatchers.assign(anyKeptApart ? cache.aggregateSeen.size() : 0, {});
     cache.changedCounts.clear();
     startApart();
@@ -125,6 +129,9 @@ void MODELGENERATOR::startLookaheadCache() {
     cache.watchSlotBits = 1;
     while ((uint64_t(1) << cache.watchSlotBits) < 3 * uint64_t(n)) ++cache.watchSlotBits;
     cache.lookaheadSlots.assign(3 * n, LOOKAHEADSLOT());
+    cache.slotBorn.assign(3 * n, 0);
+    cache.slotClass.assign(3 * n, 0);
+    for (LOOKAHEADCACHE::SIZECLASS& c : cache.sizeClasses) c = LOOKAHEADCACHE::SIZECLASS();
     cache.slotStates.resize(3 * n);
     for (uint32_t slot = 0; slot < 3 * n; ++slot) cache.slotStates[slot] = slot ^ 1;
     cache.watchLists.clear();
@@ -153,6 +160,8 @@ void MODELGENERATOR::stopLookaheadCache() {
     if (!kept.inPass) kept = KEPTCANDIDATES();
     decltype(cache.lookaheadSlots)().swap(cache.lookaheadSlots);
     std::vector<uint32_t>().swap(cache.slotStates);
+    std::vector<uint32_t>().swap(cache.slotBorn);
+    std::vector<uint8_t>().swap(cache.slotClass);
     std::vector<WATCHLIST>().swap(cache.watchLists);
     cache.listArena.clear();
     std::vector<int32_t>().swap(cache.keptReaders);
@@ -162,6 +171,9 @@ void MODELGENERATOR::stopLookaheadCache() {
     std::vector<uint32_t>().swap(cache.weakSeen);
     std::vector<uint32_t>().swap(cache.aggregateSeen);
     decltype(cache.slotCounts)().swap(cache.slotCounts);
+    decltype(cache.countPool)().swap(cache.countPool);
+    decltype(cache.freeCountBlocks)().swap(cache.freeCountBlocks);
+    std::vector<uint32_t>().swap(cache.countMark);
     std::vector<uint8_t>().swap(cache.keptApart);
     decltype(cache.countWatchers)().swap(cache.countWatchers);
     cache.changedCounts.clear();
@@ -187,14 +199,15 @@ namespace {
 // Drops the records still watched; returns through dropped the atoms of
 // those that were valid.
 template <typename DROPPED>
-void dropWatchers(const LOOKAHEADCACHE& cache, const LOOKAHEADCACHE::WATCH* watches, uint32_t size,
-                  std::vector<uint32_t>& states, DROPPED dropped) {
+void dropWatchers(LOOKAHEADCACHE& cache, const LOOKAHEADCACHE::WATCH* watches, uint32_t size, DROPPED dropped) {
+    std::vector<uint32_t>& states = cache.slotStates;
     for (uint32_t i = 0; i < size; ++i) {
         const uint32_t slot = cache.watchSlot(watches[i]);
         assert(slot < states.size());
         uint32_t& s = states[slot];
         if (s == watches[i]) {
             dropped(int32_t(slot / 3));
+            cache.noteDropped(slot);
             s ^= 1;
         }
     }
@@ -268,7 +281,7 @@ void LOOKAHEADCACHE::makeWatchRoom(WATCHLIST& list) {
 void MODELGENERATOR::neighbourChanged(int32_t y) {
     WATCHLIST& list = cache.watchLists[y];
     if (list.size != 0) {
-        dropWatchers(cache, list.watches, list.size, cache.slotStates, [this](int32_t a) {
+        dropWatchers(cache, list.watches, list.size, [this](int32_t a) {
             if (kept.active) keptRecordDropped(a);
         });
         list.size = 0;
@@ -487,35 +500,59 @@ bool MODELGENERATOR::countRoom(int32_t g, int64_t T0, int64_t P0, int64_t raised
 }
 
 bool MODELGENERATOR::keepCountDelta(uint32_t slot, size_t logStart, const INTERPRETATION& I) {
-    // The one aggregate kept apart that the propagation changed, with its
-    // bounds before.
-    COUNTDELTA delta;
-    int64_t T0 = 0, P0 = 0;
-    const std::vector<AGGREGATESNAPSHOT>& trail = aggregateTrail.entries;
-    for (size_t i = cache.lookaheadTrailStart; i < trail.size(); ++i) {
-        const AGGREGATESNAPSHOT& e = trail[i];
-        if (!e.function || !cache.countKeptApart(e.aggregate) || e.aggregate == delta.aggregate) continue;
-        if (delta.aggregate >= 0) return false;
-        delta.aggregate = e.aggregate;
-        T0 = e.lower;
-        P0 = e.upper;
-    }
-    // An aggregate atom of such an aggregate that the propagation assigned
-    // read its bounds in its handler.
+    // An aggregate atom of an aggregate kept apart that the propagation
+    // assigned read its bounds in its handler.
     for (size_t i = logStart; i < I.atomLog.size(); ++i) {
         const int32_t g = aggregateOfAtom(I.atomLog[i].atom);
         if (g >= 0 && cache.countKeptApart(g)) return false;
     }
-    if (delta.aggregate >= 0) {
-        const AGGREGATEFUNCTION& f = aggregateFunction(delta.aggregate);
-        delta.raised = f.lower - T0;
-        delta.lowered = P0 - f.upper;
-        // Within a propagation the least value only rises, the greatest only falls.
-        assert(delta.raised >= 0 && delta.lowered >= 0);
-        if (!countRoom(delta.aggregate, T0, P0, delta.raised, delta.lowered, I)) return false;
+    // The aggregates kept apart that the propagation changed, each with its
+    // bounds before (its first snapshot), for now in raised and lowered.
+    std::vector<COUNTDELTA>& changes = cache.countScratch;
+    changes.clear();
+    if (++cache.countStamp == 0) {
+        std::fill(cache.countMark.begin(), cache.countMark.end(), 0);
+        cache.countStamp = 1;
     }
-    cache.slotCounts[slot] = delta;
+    const std::vector<AGGREGATESNAPSHOT>& trail = aggregateTrail.entries;
+    for (size_t i = cache.lookaheadTrailStart; i < trail.size(); ++i) {
+        const AGGREGATESNAPSHOT& e = trail[i];
+        if (!e.function || !cache.countKeptApart(e.aggregate)) continue;
+        uint32_t& mark = cache.countMark[size_t(e.aggregate)];
+        if (mark == cache.countStamp) continue;
+        mark = cache.countStamp;
+        changes.push_back(COUNTDELTA{e.aggregate, e.lower, e.upper});
+    }
+    for (COUNTDELTA& d : changes) {
+        const AGGREGATEFUNCTION& f = aggregateFunction(d.aggregate);
+        const int64_t T0 = d.raised, P0 = d.lowered;
+        d.raised = f.lower - T0;
+        d.lowered = P0 - f.upper;
+        // Within a propagation the least value only rises, the greatest only falls.
+        assert(d.raised >= 0 && d.lowered >= 0);
+        if (!countRoom(d.aggregate, T0, P0, d.raised, d.lowered, I)) return false;
+    }
+    std::copy(changes.begin(), changes.end(), cache.countBlock(slot, uint32_t(changes.size())));
     return true;
+}
+
+LOOKAHEADCACHE::COUNTDELTA* LOOKAHEADCACHE::countBlock(uint32_t slot, uint32_t size) {
+    COUNTDELTAS& d = slotCounts[slot];
+    d.size = size;
+    if (size == 0 || (d.sizeClass >= 0 && size <= uint32_t(1) << d.sizeClass)) return countPool.data() + d.begin;
+    if (d.sizeClass >= 0) freeCountBlocks[size_t(d.sizeClass)].push_back(d.begin);
+    d.sizeClass = 0;
+    while (uint32_t(1) << d.sizeClass < size) ++d.sizeClass;
+    if (freeCountBlocks.size() <= size_t(d.sizeClass)) freeCountBlocks.resize(size_t(d.sizeClass) + 1);
+    std::vector<uint32_t>& free = freeCountBlocks[size_t(d.sizeClass)];
+    if (!free.empty()) {
+        d.begin = free.back();
+        free.pop_back();
+    } else {
+        d.begin = uint32_t(countPool.size());
+        countPool.resize(countPool.size() + (size_t(1) << d.sizeClass));
+    }
+    return countPool.data() + d.begin;
 }
 
 // A full list is first rid of the watches of records dropped or replaced
@@ -534,18 +571,18 @@ void MODELGENERATOR::dropGroup(std::vector<WATCH>& watches) {
         if (!cache.watchLive(w)) continue;
         const uint32_t slot = cache.watchSlot(w);
         assert(cache.slotValid(slot));
+        cache.noteDropped(slot);
         cache.slotStates[slot] ^= 1;
         if (kept.active) keptRecordDropped(int32_t(slot / 3));
     }
     watches.clear();
 }
 
-void MODELGENERATOR::addCountWatch(uint32_t slot) {
-    const COUNTDELTA& d = cache.slotCounts[slot];
-    assert(d.aggregate >= 0 && d.raised >= 0 && d.lowered >= 0);
-    const int32_t g = d.aggregate;
-    const int64_t raised = d.raised, lowered = d.lowered;
-    cache.addGroupWatch(cache.countWatchers[size_t(g)].of(raised, lowered), slot);
+void MODELGENERATOR::addCountWatches(uint32_t slot) {
+    for (const COUNTDELTA& d : cache.countDeltas(slot)) {
+        assert(d.aggregate >= 0 && d.raised >= 0 && d.lowered >= 0);
+        cache.addGroupWatch(cache.countWatchers[size_t(d.aggregate)].of(d.raised, d.lowered), slot);
+    }
 }
 
 void MODELGENERATOR::retestCountWatchers(const INTERPRETATION& I) {
@@ -823,6 +860,7 @@ void MODELGENERATOR::keepLookahead(uint32_t slot, const INTERPRETATION& I, size_
     // The assumed atom is the first read: a change of it drops the record.
     assert(!cache.keptReaders.empty() && cache.keptReaders.front() == int32_t(slot / 3));
     for (int32_t y : cache.keptReaders) cache.addWatch(cache.watchLists[y], slot, version);
+    cache.noteKept(slot, cache.keptReaders.size());
     work.watchesKept += cache.keptReaders.size();
 }
 

@@ -136,20 +136,42 @@ struct LOOKAHEADCACHE {
     std::vector<int64_t> syncedKnown;
     // A #count, or a #sum of values at least 0, of more than COUNTAPART
     // elements is not a neighbourhood (a change of any of its atoms would
-    // drop every record that changed its value): such a record keeps how far
-    // it raised the aggregate's least value (the true elements) and lowered
-    // its greatest (the elements not false), and stands while no test of the
-    // aggregate's atoms can act between the bounds now and with the
-    // record's change (countRoom). Records that changed two such aggregates,
-    // or assigned an aggregate atom of one, are not kept. countWatchers: per
-    // aggregate, the records that keep its change (watches as in
-    // watchLists); when its bounds or an aggregate atom of it change, they
-    // are tested again.
+    // drop every record that changed its value): a record keeps, for each
+    // such aggregate its propagation changed, how far it raised the
+    // aggregate's least value (the true elements) and lowered its greatest
+    // (the elements not false), and stands while no test of those
+    // aggregates' atoms can act between the bounds now and with the
+    // record's change (countRoom; each aggregate's tests read its own bounds
+    // only). Records that assigned an aggregate atom of one are not kept.
+    // countWatchers: per aggregate, the records that keep a change of it
+    // (watches as in watchLists); when its bounds or an aggregate atom of it
+    // change, they are tested again.
     struct COUNTDELTA {
-        int32_t aggregate = -1;  // -1: the record changed no such aggregate
+        int32_t aggregate = -1;
         int64_t raised = 0, lowered = 0;
     };
-    std::vector<COUNTDELTA, LARGEALLOCATOR<COUNTDELTA>> slotCounts;  // per slot
+    // Per slot: its record's changes, countPool[begin, begin + size), in a
+    // block of 1 << sizeClass entries; blocks are reused through one free
+    // list per class, so the pool stays proportional to the slots' largest
+    // changes.
+    struct COUNTDELTAS {
+        uint32_t begin = 0, size = 0;
+        int32_t sizeClass = -1;  // -1: no block
+    };
+    std::vector<COUNTDELTAS, LARGEALLOCATOR<COUNTDELTAS>> slotCounts;  // per slot
+    std::vector<COUNTDELTA, LARGEALLOCATOR<COUNTDELTA>> countPool;
+    std::vector<std::vector<uint32_t>> freeCountBlocks;  // per size class: block starts
+    LISTVIEW<COUNTDELTA> countDeltas(uint32_t slot) const {
+        const COUNTDELTAS& d = slotCounts[slot];
+        return LISTVIEW<COUNTDELTA>{countPool.data() + d.begin, countPool.data() + d.begin + d.size};
+    }
+    // Room for size changes in the slot's block (its old ones are lost).
+    COUNTDELTA* countBlock(uint32_t slot, uint32_t size);
+    // keepCountDelta's scratch: the changes found, and per aggregate the
+    // countStamp of the last record that found it.
+    std::vector<COUNTDELTA> countScratch;
+    std::vector<uint32_t> countMark;
+    uint32_t countStamp = 0;
     // Watches of records grouped by the change they keep (two numbers): a
     // retest depends on nothing else, so a group stands or falls whole and
     // costs one test while it stands.
@@ -241,6 +263,50 @@ struct LOOKAHEADCACHE {
     // quadratic table of watches.
     static constexpr size_t LARGERECORD = 1024;
     size_t largeRecordBudget = 0;
+    // A record that read many atoms (a lookahead along a long chain) is
+    // dropped by a change anywhere near any of them, often before any
+    // computation could reuse it: then its watches cost and save nothing.
+    // Per size class (the log2 of the atoms read, from SHORTLIVEDFROM on):
+    // of the records dropped lately, those that outlived the computation
+    // after the one that made them. In a class where fewer than one in
+    // eight did, only one record in sixteen is kept (to go on measuring);
+    // the units of the others are redone at the next computation, as they
+    // would have been.
+    static constexpr uint32_t SHORTLIVEDFROM = 6, SIZECLASSES = 32, SIZEWINDOW = 512;
+    struct SIZECLASS {
+        uint32_t dropped = 0, outlived = 0, sampled = 0;
+        bool keep = true;
+    };
+    SIZECLASS sizeClasses[SIZECLASSES];
+    std::vector<uint32_t> slotBorn;  // per slot: reuseComputations when its record was kept
+    std::vector<uint8_t> slotClass;  // per slot: its record's size class
+    static uint32_t sizeClassOf(size_t reads) {
+        uint32_t c = 0;
+        while (c + 1 < SIZECLASSES && (size_t(2) << c) <= reads) ++c;
+        return c;
+    }
+    // Whether a record that read about reads atoms is kept.
+    bool keepsRecordOf(size_t reads) {
+        const uint32_t c = sizeClassOf(reads);
+        if (c < SHORTLIVEDFROM || sizeClasses[c].keep) return true;
+        return (++sizeClasses[c].sampled & 15) == 0;
+    }
+    void noteKept(uint32_t slot, size_t reads) {
+        slotBorn[slot] = uint32_t(reuseComputations);
+        slotClass[slot] = uint8_t(sizeClassOf(reads));
+    }
+    // The valid record of slot is dropped.
+    void noteDropped(uint32_t slot) {
+        const uint32_t c = slotClass[slot];
+        if (c < SHORTLIVEDFROM) return;
+        SIZECLASS& k = sizeClasses[c];
+        ++k.dropped;
+        if (uint32_t(reuseComputations) - slotBorn[slot] >= 2) ++k.outlived;
+        if (k.dropped < SIZEWINDOW) return;
+        k.keep = 8 * k.outlived >= k.dropped;
+        k.dropped /= 2;
+        k.outlived /= 2;
+    }
     // While a lookahead runs whose record may be kept: recordingReads set,
     // readComponent set once it ran the unfounded-set step, and the atoms
     // whose single support it forced.

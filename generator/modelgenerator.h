@@ -370,7 +370,7 @@ public:
                    const INTERPRETATION& I) const;
     bool keepCountDelta(uint32_t slot, size_t logStart, const INTERPRETATION& I);
     void retestCountWatchers(const INTERPRETATION& I);
-    void addCountWatch(uint32_t slot);
+    void addCountWatches(uint32_t slot);
     template <class VISIT>
     void forApartAtoms(int32_t number, VISIT&& visit) const {
         if (size_t(number) < cache.apartRules.size()) {

@@ -159,11 +159,11 @@ std::string recordDifference(const HEURISTICINFO& kept, const HEURISTICINFO& fre
 
 bool keptRecordInRoom(const MODELGENERATOR& g, uint32_t slot, const INTERPRETATION& I) {
     const LOOKAHEADCACHE& cache = g.cache;
-    if (!cache.slotCounts.empty() && cache.slotCounts[slot].aggregate >= 0) {
-        const LOOKAHEADCACHE::COUNTDELTA& d = cache.slotCounts[slot];
-        const AGGREGATEFUNCTION& f = g.aggregateFunction(d.aggregate);
-        if (!g.countRoom(d.aggregate, f.lower, f.upper, d.raised, d.lowered, I)) return false;
-    }
+    if (!cache.slotCounts.empty())
+        for (const LOOKAHEADCACHE::COUNTDELTA& d : cache.countDeltas(slot)) {
+            const AGGREGATEFUNCTION& f = g.aggregateFunction(d.aggregate);
+            if (!g.countRoom(d.aggregate, f.lower, f.upper, d.raised, d.lowered, I)) return false;
+        }
     if (!cache.slotApart.empty() && cache.slotApart[slot].item >= 0 && !cache.slotApart[slot].whole)
         return g.apartRoom(cache.slotApart[slot]);
     return true;

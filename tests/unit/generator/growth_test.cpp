@@ -5,8 +5,9 @@
 // Each level decides one choice, so a step that rescanned everything at
 // every level would grow fourfold. The same for the first colouring of a
 // graph whose size doubles, and the watches kept for lookahead records when
-// one disjunctive head grows; a long plan, a king graph's colouring and
-// even loops under --pospts.
+// one disjunctive head grows; a long plan, a king graph's colouring, even
+// loops under --pospts, timetables under counts per room and slot, and
+// cautious and brave queries on colourings of random graphs.
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -23,12 +24,13 @@ namespace {
 
 struct WORK {
     uint64_t lookaheadsRun = 0, lookaheadsPerformed = 0, choiceRulesScanned = 0, choicePoints = 0,
-             atomsVisited = 0, watchesKept = 0;
+             atomsVisited = 0, watchesKept = 0, eventsHandled = 0;
 };
 
 enum SHAPE {
     INDEPENDENT_CHOICES, PATH_COLOURING, COUNTED_PATH_COLOURING, LONG_HEAD, WEIGHTED_CHOICES, ONE_COUNT, ONE_SUM,
-    ONE_MAX, ONE_MIN, LONG_BODY, LONG_CONSTRAINT, LONG_RULES, SWITCH_PLAN, KING_GRID, EVEN_LOOPS, EVEN_LOOPS_POSPTS
+    ONE_MAX, ONE_MIN, LONG_BODY, LONG_CONSTRAINT, LONG_RULES, SWITCH_PLAN, KING_GRID, EVEN_LOOPS, EVEN_LOOPS_POSPTS,
+    TIMETABLE, CAUTIOUS_COLOURING, BRAVE_COLOURING
 };
 
 bool stopAtFirst(MODELGENERATOR*, const ATOMSET&, const INTERPRETATION*) { return false; }
@@ -75,6 +77,44 @@ WORK firstAnswerSetWork(int n, bool heuristics, SHAPE shape = INDEPENDENT_CHOICE
                 for (int i = 0; i < 20; ++i) text += (i ? ", p(" : "p(") + std::to_string(draw()) + ")";
                 text += ".\n:- h(" + std::to_string(k) + "), q(" + std::to_string(draw()) + ").\n";
             }
+        } else if (shape == TIMETABLE) {
+            // n courses in n / 50 rooms, one of 10 slots each, at most 6 of
+            // a room's courses in a slot (a #count of 50 elements per room
+            // and slot), and about n / 2 pairs of courses (in any rooms) in
+            // different slots: a lookahead on a course's slot moves the count
+            // of its room and those of the rooms of the courses it excludes.
+            uint64_t x = 12345;
+            auto draw = [&x, n]() {
+                x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+                return int((x >> 33) % uint64_t(n));
+            };
+            for (int s = 1; s <= 10; ++s) text += "slot(" + std::to_string(s) + ").\n";
+            for (int c = 0; c < n; ++c) text += "in(" + std::to_string(c) + "," + std::to_string(c % (n / 50)) + ").\n";
+            for (int k = 0; k < n; ++k) {
+                const int a = draw(), b = draw();
+                if (a < b) text += "conflict(" + std::to_string(a) + "," + std::to_string(b) + ").\n";
+            }
+            text += "at(C,1) v at(C,2) v at(C,3) v at(C,4) v at(C,5) v at(C,6) v at(C,7) v at(C,8) v at(C,9) v "
+                    "at(C,10) :- in(C,R).\n"
+                    ":- in(_,R), slot(S), #count{C: at(C,S), in(C,R)} > 6.\n"
+                    ":- conflict(C1,C2), at(C1,S), at(C2,S).\n";
+        } else if (shape == CAUTIOUS_COLOURING || shape == BRAVE_COLOURING) {
+            // A 3-colouring of a random graph of n nodes and 1.5 n edges,
+            // under the constraints the query set-up adds: for a cautious
+            // query of col(1,r) a counter-example is sought, for a brave one
+            // of col(1,r), col(2,g), col(3,b) a witness.
+            uint64_t x = 12345;
+            auto draw = [&x, n]() {
+                x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+                return int((x >> 33) % uint64_t(n)) + 1;
+            };
+            for (int i = 1; i <= n; ++i) text += "node(" + std::to_string(i) + ").\n";
+            for (int k = 0; k < 3 * n / 2; ++k) {
+                const int a = draw(), b = draw();
+                if (a != b) text += "edge(" + std::to_string(a) + "," + std::to_string(b) + ").\n";
+            }
+            text += "col(X,r) v col(X,g) v col(X,b) :- node(X).\n:- edge(X,Y), col(X,C), col(Y,C).\n";
+            text += shape == CAUTIOUS_COLOURING ? ":- col(1,r).\n" : ":- not col(1,r).\n:- not col(2,g).\n:- not col(3,b).\n";
         } else if (shape == LONG_BODY || shape == LONG_CONSTRAINT) {
             // Independent choices in one rule body or constraint, every
             // other one negated.
@@ -145,23 +185,27 @@ WORK firstAnswerSetWork(int n, bool heuristics, SHAPE shape = INDEPENDENT_CHOICE
         // With costs: the first answer set reported as it is found (as
         // under --wctrace), the default criteria, which compare costs.
         const bool weak = !groundWeakConstraints.empty();
-        const std::vector<uint32_t> criteria = {0, 2, 4, 15, 37, 7, 8, 9, 10, 11}, kinds(criteria.size(), 0);
+        // The families of the bench run as a run of the driver does: its
+        // criteria and combination kinds, the unfounded-set step.
+        const bool asDriver = shape == TIMETABLE || shape == CAUTIOUS_COLOURING || shape == BRAVE_COLOURING;
+        const std::vector<uint32_t> criteria = {0, 2, 4, 15, 37, 7, 8, 9, 10, 11},
+                                    kinds(criteria.size(), asDriver ? combineComplementPT : 0);
+        const bool listed = weak || asDriver;
         MODELGENERATOR g(&groundRules, &groundConstraints, &groundWeakConstraints, nullptr, &edbFacts, &trueAtoms,
-                         nullptr, &bound, CHECK_MODEL_CHECKING_ON, stopAtFirst, nullptr, aggregatesPresent, &initial,
-                         weak, weak,
-                         weak, false, slots, uint32_t(aggregateCount), weak ? &criteria : nullptr,
-                         weak ? &kinds : nullptr);
+                         nullptr, &bound, CHECK_MODEL_CHECKING_ON | (asDriver ? uint32_t(CHECK_USE_GUS) : 0u), stopAtFirst,
+                         nullptr, aggregatesPresent, &initial, weak, weak, weak, false, slots,
+                         uint32_t(aggregateCount), listed ? &criteria : nullptr, listed ? &kinds : nullptr);
         g.computeAnswerSets();
-        std::printf("%llu %llu %llu %llu %llu %llu\n", (unsigned long long)g.work.lookaheadsRun,
+        std::printf("%llu %llu %llu %llu %llu %llu %llu\n", (unsigned long long)g.work.lookaheadsRun,
                     (unsigned long long)g.lookaheadsPerformed, (unsigned long long)g.work.choiceRulesScanned,
                     (unsigned long long)g.choicePoints, (unsigned long long)g.work.possiblyTrueAtomsVisited,
-                    (unsigned long long)g.work.watchesKept);
+                    (unsigned long long)g.work.watchesKept, (unsigned long long)g.work.eventsHandled);
         std::fflush(stdout);
     });
     EXPECT_EQ(run.status, 0) << run.err;
     WORK work;
     std::istringstream(run.out) >> work.lookaheadsRun >> work.lookaheadsPerformed >> work.choiceRulesScanned >>
-        work.choicePoints >> work.atomsVisited >> work.watchesKept;
+        work.choicePoints >> work.atomsVisited >> work.watchesKept >> work.eventsHandled;
     return work;
 }
 
@@ -360,6 +404,38 @@ TEST(Growth, LookaheadsBesideManyLongRulesAreReused) {
     EXPECT_GT(small.lookaheadsRun, 0u);
     EXPECT_LT(large.lookaheadsRun * 4, large.lookaheadsPerformed);
     EXPECT_LE(large.lookaheadsRun, 3 * small.lookaheadsRun);
+}
+
+TEST(Growth, TimetableLookaheadsThatMoveSeveralCountsAreReused) {
+    // One level per course. A lookahead that moves several counts keeps its
+    // record while each stays clear of its tests; rerunning the lookaheads
+    // that moved a count at every level would grow fourfold.
+    const WORK small = firstAnswerSetWork(200, true, TIMETABLE), large = firstAnswerSetWork(400, true, TIMETABLE);
+    EXPECT_EQ(small.choicePoints, 200u);
+    EXPECT_EQ(large.choicePoints, 400u);
+    EXPECT_GE(large.lookaheadsPerformed, 3 * small.lookaheadsPerformed);
+    EXPECT_GT(small.lookaheadsRun, 0u);
+    EXPECT_LE(2 * large.lookaheadsRun, 5 * small.lookaheadsRun);
+    EXPECT_LT(large.lookaheadsRun * 10, large.lookaheadsPerformed);
+    EXPECT_LE(2 * large.eventsHandled, 5 * small.eventsHandled);
+    EXPECT_LE(2 * large.atomsVisited, 5 * small.atomsVisited);
+}
+
+TEST(Growth, QueriesOnColouringsRedoWhatTheirChoicesChanged) {
+    // The choices grow with the graph; each level reruns the lookaheads near
+    // the nodes it coloured, whatever the size.
+    for (SHAPE shape : {CAUTIOUS_COLOURING, BRAVE_COLOURING}) {
+        SCOPED_TRACE(shape == CAUTIOUS_COLOURING ? "cautious" : "brave");
+        const WORK small = firstAnswerSetWork(2000, true, shape), large = firstAnswerSetWork(4000, true, shape);
+        EXPECT_GT(small.choicePoints, 0u);
+        EXPECT_LE(2 * large.choicePoints, 5 * small.choicePoints);
+        EXPECT_GE(large.lookaheadsPerformed, 3 * small.lookaheadsPerformed);
+        EXPECT_GT(small.lookaheadsRun, 0u);
+        EXPECT_LE(2 * large.lookaheadsRun, 5 * small.lookaheadsRun);
+        EXPECT_LT(large.lookaheadsRun * 10, large.lookaheadsPerformed);
+        EXPECT_LE(2 * large.eventsHandled, 5 * small.eventsHandled);
+        EXPECT_LE(2 * large.atomsVisited, 5 * small.atomsVisited);
+    }
 }
 
 TEST(Growth, LookaheadRecordsKeepNoQuadraticTableOfWatches) {
