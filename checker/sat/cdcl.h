@@ -60,8 +60,9 @@ struct CDCLSETTINGS {
 };
 
 // A clause is an offset into the arena (CDCLSOLVER::arena): a header of
-// clauseHeader words (size; flags and LBD; activity, or the new offset once
-// moved by a collection), then its literals. The literals of a clause that is
+// clauseHeader words (size; flags and LBD; activity; where the last search
+// for a new watch ended, or the new offset during a collection), then its
+// literals. The literals of a clause that is
 // a reason for its first literal's truth stay in place while that holds
 // (propagation keeps the true literal first), which marks it locked.
 using CDCLREF = uint32_t;
@@ -171,7 +172,7 @@ public:
     size_t arenaWords() const { return arena.size(); }
 
 private:
-    static constexpr uint32_t clauseHeader = 3;
+    static constexpr uint32_t clauseHeader = 4;
     // The flags word: learnt, deleted, moved by a collection, used by a conflict
     // analysis since the last reduction; the LBD above them.
     static constexpr int32_t learntFlag = 1, deletedFlag = 2, movedFlag = 4, usedFlag = 8, lbdShift = 4;
@@ -222,6 +223,8 @@ private:
     std::vector<FRAME> stack;
     std::vector<uint32_t> levelStamps;  // per level: the stamp of the last LBD count that met it
     uint32_t stamp = 0;
+    std::vector<uint32_t> clauseLevels;  // per level: clauseStamp while the clause being minimised has a literal there
+    uint32_t clauseStamp = 0;
     std::vector<SATLITERAL> failed;
 
     // Decision heuristic and clause activities.
@@ -286,7 +289,8 @@ private:
     void resolveConflict(CDCLREF conflict);
     void touchLearnt(CDCLREF c);
     void minimize();
-    bool redundant(SATLITERAL literal, uint32_t levelsAbstract);
+    void shrinkAssumed();
+    bool redundant(SATLITERAL literal);
     uint32_t countLevels(const SATLITERAL* literals, uint32_t count);
     void analyzeFinal(SATLITERAL falsified);
     void bumpVariable(int32_t v);

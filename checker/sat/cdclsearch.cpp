@@ -4,6 +4,8 @@
 // under assumptions that keeps the levels shared with the last solve.
 #include <algorithm>
 #include <cassert>
+#include <cstdio>
+#include <cstdlib>
 
 #include "checker/sat/cdcl.h"
 
@@ -91,10 +93,20 @@ CDCLREF CDCLSOLVER::propagate() {
                 continue;
             }
             // A replacement for the false watch: the clause leaves this list.
+            // The search resumes where the last one ended and wraps around,
+            // so that a long clause whose front is false is not scanned anew
+            // at each visit.
             const uint32_t size = uint32_t(clauses[w.clause]);
-            uint32_t k = 2;
+            SATLITERAL& saved = clauses[w.clause + 3];
+            uint32_t k = uint32_t(saved);
             while (k < size && value[lits[k]] == -1) ++k;
+            if (k == size) {
+                k = 2;
+                while (k < uint32_t(saved) && value[lits[k]] == -1) ++k;
+                if (k == uint32_t(saved)) k = size;
+            }
             if (k < size) {
+                saved = SATLITERAL(k);
                 lits[1] = lits[k];
                 lits[k] = falseLiteral;
                 watches[size_t(lits[1])].push_back({w.clause, first});
@@ -139,6 +151,7 @@ void CDCLSOLVER::learnFrom(CDCLREF conflict) {
     noteConflict(lbd);
     backtrack(level);
     ++stats.learntClauses;
+    { extern uint64_t debugLearntLits; debugLearntLits += learnt.size(); }
     if (learnt.size() == 1) {
         assign(learnt[0], noClause);
     } else {
@@ -249,7 +262,10 @@ CDCLSOLVER::CHECKOUTCOME CDCLSOLVER::checkModel() {
     return untouched ? CHECKOUTCOME::UNCHANGED : CHECKOUTCOME::REFUTED;
 }
 
+uint64_t debugLearntLits = 0, debugAssumptions = 0, debugBudgetHit = 0; static const CDCLSTATISTICS* debugStats = nullptr; static uint64_t debugSolves = 0;
+static int dbgVars = 0; static void debugPrint() { if (debugStats) fprintf(stderr, "CDCLSTATS solves %llu conflicts %llu decisions %llu props %llu restarts %llu learnt %llu deleted %llu\n", (unsigned long long)debugSolves, (unsigned long long)debugStats->conflicts, (unsigned long long)debugStats->decisions, (unsigned long long)debugStats->propagations, (unsigned long long)debugStats->restarts, (unsigned long long)debugStats->learntClauses, (unsigned long long)debugStats->deletedClauses); fprintf(stderr, "learnt lits %llu assumptions %llu vars %d\n", (unsigned long long)debugLearntLits, (unsigned long long)debugAssumptions, dbgVars); }
 SATRESULT CDCLSOLVER::solve(const SATLITERAL* next, size_t count, int64_t conflictBudget) {
+    if (getenv("CDCLSTATS")) { if (!debugStats) atexit(debugPrint); if (debugStats != &stats) debugSolves = 0; debugStats = &stats; ++debugSolves; debugAssumptions += count; dbgVars = variableCount(); }
     assert(!checking);
     failed.clear();
     if (unsatisfiable) return SATRESULT::UNSATISFIABLE;
