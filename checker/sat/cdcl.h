@@ -39,6 +39,7 @@ struct CDCLSTATISTICS {
     uint64_t propagations = 0;    // literals whose watch lists were visited
     uint64_t restarts = 0;
     uint64_t learntClauses = 0;   // learnt clauses made, units included
+    uint64_t shrunkClauses = 0;   // learnt clauses whose assumption-level literals gave way to assumptions
     uint64_t deletedClauses = 0;  // learnt clauses dropped by reductions
     uint64_t reductions = 0;      // reductions of the learnt clauses
     uint64_t collections = 0;     // compactions of the clause arena
@@ -188,6 +189,7 @@ private:
     // rootValue needs no other test.
     std::vector<int32_t> levels;
     std::vector<CDCLREF> reasons;  // noClause for a decision or a root unit
+    std::vector<uint32_t> positions;  // index on the trail
     std::vector<double> activity;
     std::vector<uint8_t> phases;  // 1: true is tried first
     std::vector<uint8_t> marks;   // conflict analysis scratch, all 0 between analyses
@@ -216,6 +218,7 @@ private:
     std::vector<SATLITERAL> learnt;
     std::vector<SATLITERAL> incoming;
     std::vector<int32_t> analysed;  // variables marked by the analysis, to unmark
+    std::vector<SATLITERAL> shrunk;  // the assumptions behind the clause's assumption-level literals
     struct FRAME {
         int32_t variable;
         uint32_t next;  // index of the next reason literal to look at
@@ -223,7 +226,14 @@ private:
     std::vector<FRAME> stack;
     std::vector<uint32_t> levelStamps;  // per level: the stamp of the last LBD count that met it
     uint32_t stamp = 0;
-    std::vector<uint32_t> clauseLevels;  // per level: clauseStamp while the clause being minimised has a literal there
+    // Per level, while stamp equals clauseStamp: how many literals of the
+    // clause being minimised lie there, and the least trail position of them.
+    struct LEVELSEEN {
+        uint32_t stamp;
+        uint32_t count;
+        uint32_t earliest;
+    };
+    std::vector<LEVELSEEN> clauseLevels;
     uint32_t clauseStamp = 0;
     std::vector<SATLITERAL> failed;
 

@@ -133,19 +133,33 @@ int32_t CDCLSOLVER::analyze(CDCLREF conflict, uint32_t& lbd) {
 }
 
 // Drops the literals of learnt (but the first) that the others imply
-// through reasons. The levels of the clause, stamped, cut the walk short: a
-// literal implied by the clause lies on one of them.
+// through reasons. What the clause has on each level cuts the walks short:
+// propagation is complete at every level before the next decision, so a
+// literal implied by the clause lies on one of its levels, after the
+// clause's earliest literal there, and a literal alone on its level is not
+// implied by literals of lower levels.
 void CDCLSOLVER::minimize() {
-    if (clauseLevels.size() <= size_t(decisionLevel())) clauseLevels.resize(size_t(decisionLevel()) + 1, 0);
+    if (clauseLevels.size() <= size_t(decisionLevel())) clauseLevels.resize(size_t(decisionLevel()) + 1, {0, 0, 0});
     if (++clauseStamp == 0) {
-        std::fill(clauseLevels.begin(), clauseLevels.end(), 0);
+        for (LEVELSEEN& seen : clauseLevels) seen.stamp = 0;
         clauseStamp = 1;
     }
-    for (size_t k = 1; k < learnt.size(); ++k) clauseLevels[size_t(levels[size_t(learnt[k] >> 1)])] = clauseStamp;
+    for (size_t k = 1; k < learnt.size(); ++k) {
+        const int32_t v = learnt[k] >> 1;
+        LEVELSEEN& seen = clauseLevels[size_t(levels[size_t(v)])];
+        if (seen.stamp != clauseStamp) {
+            seen = {clauseStamp, 1, positions[size_t(v)]};
+        } else {
+            ++seen.count;
+            seen.earliest = std::min(seen.earliest, positions[size_t(v)]);
+        }
+    }
     size_t kept = 1;
     for (size_t k = 1; k < learnt.size(); ++k) {
         const SATLITERAL l = learnt[k];
-        if (reasons[size_t(l >> 1)] == noClause || !redundant(l)) learnt[kept++] = l;
+        const int32_t v = l >> 1;
+        if (reasons[size_t(v)] == noClause || clauseLevels[size_t(levels[size_t(v)])].count < 2 || !redundant(l))
+            learnt[kept++] = l;
     }
     learnt.resize(kept);
 }
@@ -172,8 +186,9 @@ bool CDCLSOLVER::redundant(SATLITERAL literal) {
         const int32_t u = literalsOf(reason)[stack.back().next++] >> 1;
         const uint8_t mark = marks[size_t(u)];
         if (u == v || levels[size_t(u)] == 0 || mark == markSource || mark == markRemovable) continue;
-        if (reasons[size_t(u)] == noClause || mark == markFailed ||
-            clauseLevels[size_t(levels[size_t(u)])] != clauseStamp) {
+        const LEVELSEEN& seen = clauseLevels[size_t(levels[size_t(u)])];
+        if (reasons[size_t(u)] == noClause || mark == markFailed || seen.stamp != clauseStamp ||
+            positions[size_t(u)] < seen.earliest) {
             for (size_t s = 1; s < stack.size(); ++s) {
                 marks[size_t(stack[s].variable)] = markFailed;
                 analysed.push_back(stack[s].variable);
@@ -205,7 +220,7 @@ void CDCLSOLVER::shrinkAssumed() {
         return;
     }
     const int32_t before = open;
-    incoming.clear();
+    shrunk.clear();
     size_t i = top < decisionLevel() ? size_t(levelStarts[size_t(top)]) : trail.size();
     while (open > 0) {
         const SATLITERAL l = trail[--i];
@@ -215,7 +230,7 @@ void CDCLSOLVER::shrinkAssumed() {
         --open;
         const CDCLREF reason = reasons[size_t(v)];
         if (reason == noClause) {
-            incoming.push_back(l ^ 1);
+            shrunk.push_back(l ^ 1);
             continue;
         }
         const SATLITERAL* lits = literalsOf(reason);
@@ -226,12 +241,13 @@ void CDCLSOLVER::shrinkAssumed() {
             ++open;
         }
     }
-    if (incoming.size() >= size_t(before)) return;
+    if (shrunk.size() >= size_t(before)) return;
+    ++stats.shrunkClauses;
     size_t kept = 1;
     for (size_t k = 1; k < learnt.size(); ++k)
         if (levels[size_t(learnt[k] >> 1)] > assumed) learnt[kept++] = learnt[k];
     learnt.resize(kept);
-    learnt.insert(learnt.end(), incoming.begin(), incoming.end());
+    learnt.insert(learnt.end(), shrunk.begin(), shrunk.end());
 }
 
 // pre: the assumption falsified is false. Walks the trail back from its end,

@@ -21,6 +21,7 @@ int32_t CDCLSOLVER::addVariable() {
     binaries.emplace_back();
     levels.push_back(-1);
     reasons.push_back(noClause);
+    positions.push_back(0);
     activity.push_back(0.0);
     phases.push_back(0);
     marks.push_back(0);

@@ -30,6 +30,7 @@ void CDCLSOLVER::assign(SATLITERAL literal, CDCLREF reason) {
     values[size_t(literal ^ 1)] = -1;
     levels[size_t(v)] = decisionLevel();
     reasons[size_t(v)] = reason;
+    positions[size_t(v)] = uint32_t(trail.size());
     trail.push_back(literal);
 }
 
