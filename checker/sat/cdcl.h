@@ -63,9 +63,9 @@ struct CDCLSETTINGS {
 // A clause is an offset into the arena (CDCLSOLVER::arena): a header of
 // clauseHeader words (size; flags and LBD; activity; where the last search
 // for a new watch ended, or the new offset during a collection), then its
-// literals. The literals of a clause that is
-// a reason for its first literal's truth stay in place while that holds
-// (propagation keeps the true literal first), which marks it locked.
+// literals. The literals of a clause that is a reason for its first
+// literal's truth stay in place while that holds (propagation keeps the true
+// literal first), which marks it locked.
 using CDCLREF = uint32_t;
 constexpr CDCLREF noClause = UINT32_MAX;
 

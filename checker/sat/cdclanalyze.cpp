@@ -1,6 +1,7 @@
 // checker/sat/cdclanalyze.cpp: conflict analysis of the incremental solver:
 // the first-UIP clause, its minimisation by the reasons of its literals
-// (depth-first over an explicit stack), LBD counts, activities, and the
+// (depth-first over an explicit stack), its literals on assumption levels
+// shrunk to the assumptions behind them, LBD counts, activities, and the
 // assumptions behind a failed assumption.
 #include <algorithm>
 #include <cassert>

@@ -4,8 +4,6 @@
 // under assumptions that keeps the levels shared with the last solve.
 #include <algorithm>
 #include <cassert>
-#include <cstdio>
-#include <cstdlib>
 
 #include "checker/sat/cdcl.h"
 
@@ -152,7 +150,6 @@ void CDCLSOLVER::learnFrom(CDCLREF conflict) {
     noteConflict(lbd);
     backtrack(level);
     ++stats.learntClauses;
-    { extern uint64_t debugLearntLits; debugLearntLits += learnt.size(); }
     if (learnt.size() == 1) {
         assign(learnt[0], noClause);
     } else {
@@ -263,10 +260,7 @@ CDCLSOLVER::CHECKOUTCOME CDCLSOLVER::checkModel() {
     return untouched ? CHECKOUTCOME::UNCHANGED : CHECKOUTCOME::REFUTED;
 }
 
-uint64_t debugLearntLits = 0, debugAssumptions = 0, debugBudgetHit = 0; static const CDCLSTATISTICS* debugStats = nullptr; static uint64_t debugSolves = 0;
-static int dbgVars = 0; static void debugPrint() { if (debugStats) fprintf(stderr, "CDCLSTATS solves %llu conflicts %llu decisions %llu props %llu restarts %llu learnt %llu deleted %llu\n", (unsigned long long)debugSolves, (unsigned long long)debugStats->conflicts, (unsigned long long)debugStats->decisions, (unsigned long long)debugStats->propagations, (unsigned long long)debugStats->restarts, (unsigned long long)debugStats->learntClauses, (unsigned long long)debugStats->deletedClauses); fprintf(stderr, "learnt lits %llu assumptions %llu vars %d\n", (unsigned long long)debugLearntLits, (unsigned long long)debugAssumptions, dbgVars); }
 SATRESULT CDCLSOLVER::solve(const SATLITERAL* next, size_t count, int64_t conflictBudget) {
-    if (getenv("CDCLSTATS")) { if (!debugStats) atexit(debugPrint); if (debugStats != &stats) debugSolves = 0; debugStats = &stats; ++debugSolves; debugAssumptions += count; dbgVars = variableCount(); }
     assert(!checking);
     failed.clear();
     if (unsatisfiable) return SATRESULT::UNSATISFIABLE;
