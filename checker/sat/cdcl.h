@@ -39,6 +39,7 @@ struct CDCLSTATISTICS {
     uint64_t propagations = 0;    // literals whose watch lists were visited
     uint64_t restarts = 0;
     uint64_t learntClauses = 0;   // learnt clauses made, units included
+    uint64_t shrunkClauses = 0;   // learnt clauses whose assumption-level literals gave way to assumptions
     uint64_t deletedClauses = 0;  // learnt clauses dropped by reductions
     uint64_t reductions = 0;      // reductions of the learnt clauses
     uint64_t collections = 0;     // compactions of the clause arena
@@ -60,10 +61,11 @@ struct CDCLSETTINGS {
 };
 
 // A clause is an offset into the arena (CDCLSOLVER::arena): a header of
-// clauseHeader words (size; flags and LBD; activity, or the new offset once
-// moved by a collection), then its literals. The literals of a clause that is
-// a reason for its first literal's truth stay in place while that holds
-// (propagation keeps the true literal first), which marks it locked.
+// clauseHeader words (size; flags and LBD; activity; where the last search
+// for a new watch ended, or the new offset during a collection), then its
+// literals. The literals of a clause that is a reason for its first
+// literal's truth stay in place while that holds (propagation keeps the true
+// literal first), which marks it locked.
 using CDCLREF = uint32_t;
 constexpr CDCLREF noClause = UINT32_MAX;
 
@@ -171,7 +173,7 @@ public:
     size_t arenaWords() const { return arena.size(); }
 
 private:
-    static constexpr uint32_t clauseHeader = 3;
+    static constexpr uint32_t clauseHeader = 4;
     // The flags word: learnt, deleted, moved by a collection, used by a conflict
     // analysis since the last reduction; the LBD above them.
     static constexpr int32_t learntFlag = 1, deletedFlag = 2, movedFlag = 4, usedFlag = 8, lbdShift = 4;
@@ -187,6 +189,7 @@ private:
     // rootValue needs no other test.
     std::vector<int32_t> levels;
     std::vector<CDCLREF> reasons;  // noClause for a decision or a root unit
+    std::vector<uint32_t> positions;  // index on the trail
     std::vector<double> activity;
     std::vector<uint8_t> phases;  // 1: true is tried first
     std::vector<uint8_t> marks;   // conflict analysis scratch, all 0 between analyses
@@ -215,6 +218,7 @@ private:
     std::vector<SATLITERAL> learnt;
     std::vector<SATLITERAL> incoming;
     std::vector<int32_t> analysed;  // variables marked by the analysis, to unmark
+    std::vector<SATLITERAL> shrunk;  // the assumptions behind the clause's assumption-level literals
     struct FRAME {
         int32_t variable;
         uint32_t next;  // index of the next reason literal to look at
@@ -222,6 +226,15 @@ private:
     std::vector<FRAME> stack;
     std::vector<uint32_t> levelStamps;  // per level: the stamp of the last LBD count that met it
     uint32_t stamp = 0;
+    // Per level, while stamp equals clauseStamp: how many literals of the
+    // clause being minimised lie there, and the least trail position of them.
+    struct LEVELSEEN {
+        uint32_t stamp;
+        uint32_t count;
+        uint32_t earliest;
+    };
+    std::vector<LEVELSEEN> clauseLevels;
+    uint32_t clauseStamp = 0;
     std::vector<SATLITERAL> failed;
 
     // Decision heuristic and clause activities.
@@ -286,7 +299,8 @@ private:
     void resolveConflict(CDCLREF conflict);
     void touchLearnt(CDCLREF c);
     void minimize();
-    bool redundant(SATLITERAL literal, uint32_t levelsAbstract);
+    void shrinkAssumed();
+    bool redundant(SATLITERAL literal);
     uint32_t countLevels(const SATLITERAL* literals, uint32_t count);
     void analyzeFinal(SATLITERAL falsified);
     void bumpVariable(int32_t v);

@@ -1,6 +1,7 @@
 // checker/sat/cdclanalyze.cpp: conflict analysis of the incremental solver:
 // the first-UIP clause, its minimisation by the reasons of its literals
-// (depth-first over an explicit stack), LBD counts, activities, and the
+// (depth-first over an explicit stack), its literals on assumption levels
+// shrunk to the assumptions behind them, LBD counts, activities, and the
 // assumptions behind a failed assumption.
 #include <algorithm>
 #include <cassert>
@@ -118,6 +119,7 @@ int32_t CDCLSOLVER::analyze(CDCLREF conflict, uint32_t& lbd) {
     minimize();
     for (int32_t v : analysed) marks[size_t(v)] = 0;
     analysed.clear();
+    shrinkAssumed();
 
     int32_t level = 0;
     if (learnt.size() > 1) {
@@ -132,15 +134,33 @@ int32_t CDCLSOLVER::analyze(CDCLREF conflict, uint32_t& lbd) {
 }
 
 // Drops the literals of learnt (but the first) that the others imply
-// through reasons. The levels of the clause, folded into 32 bits, cut the
-// walk short: a literal implied by the clause lies below one of them.
+// through reasons. What the clause has on each level cuts the walks short:
+// propagation is complete at every level before the next decision, so a
+// literal implied by the clause lies on one of its levels, after the
+// clause's earliest literal there, and a literal alone on its level is not
+// implied by literals of lower levels.
 void CDCLSOLVER::minimize() {
-    uint32_t abstractLevels = 0;
-    for (size_t k = 1; k < learnt.size(); ++k) abstractLevels |= 1u << (levels[size_t(learnt[k] >> 1)] & 31);
+    if (clauseLevels.size() <= size_t(decisionLevel())) clauseLevels.resize(size_t(decisionLevel()) + 1, {0, 0, 0});
+    if (++clauseStamp == 0) {
+        for (LEVELSEEN& seen : clauseLevels) seen.stamp = 0;
+        clauseStamp = 1;
+    }
+    for (size_t k = 1; k < learnt.size(); ++k) {
+        const int32_t v = learnt[k] >> 1;
+        LEVELSEEN& seen = clauseLevels[size_t(levels[size_t(v)])];
+        if (seen.stamp != clauseStamp) {
+            seen = {clauseStamp, 1, positions[size_t(v)]};
+        } else {
+            ++seen.count;
+            seen.earliest = std::min(seen.earliest, positions[size_t(v)]);
+        }
+    }
     size_t kept = 1;
     for (size_t k = 1; k < learnt.size(); ++k) {
         const SATLITERAL l = learnt[k];
-        if (reasons[size_t(l >> 1)] == noClause || !redundant(l, abstractLevels)) learnt[kept++] = l;
+        const int32_t v = l >> 1;
+        if (reasons[size_t(v)] == noClause || clauseLevels[size_t(levels[size_t(v)])].count < 2 || !redundant(l))
+            learnt[kept++] = l;
     }
     learnt.resize(kept);
 }
@@ -149,7 +169,7 @@ void CDCLSOLVER::minimize() {
 // clause's other literals and root facts: a depth-first walk over reasons
 // that stops at marked literals, fails at a decision or a level outside the
 // clause, and caches its verdicts in the marks.
-bool CDCLSOLVER::redundant(SATLITERAL literal, uint32_t abstractLevels) {
+bool CDCLSOLVER::redundant(SATLITERAL literal) {
     stack.clear();
     stack.push_back({literal >> 1, 0});
     while (!stack.empty()) {
@@ -167,8 +187,9 @@ bool CDCLSOLVER::redundant(SATLITERAL literal, uint32_t abstractLevels) {
         const int32_t u = literalsOf(reason)[stack.back().next++] >> 1;
         const uint8_t mark = marks[size_t(u)];
         if (u == v || levels[size_t(u)] == 0 || mark == markSource || mark == markRemovable) continue;
-        if (reasons[size_t(u)] == noClause || mark == markFailed ||
-            ((1u << (levels[size_t(u)] & 31)) & abstractLevels) == 0) {
+        const LEVELSEEN& seen = clauseLevels[size_t(levels[size_t(u)])];
+        if (reasons[size_t(u)] == noClause || mark == markFailed || seen.stamp != clauseStamp ||
+            positions[size_t(u)] < seen.earliest) {
             for (size_t s = 1; s < stack.size(); ++s) {
                 marks[size_t(stack[s].variable)] = markFailed;
                 analysed.push_back(stack[s].variable);
@@ -178,6 +199,56 @@ bool CDCLSOLVER::redundant(SATLITERAL literal, uint32_t abstractLevels) {
         stack.push_back({u, 0});
     }
     return true;
+}
+
+// Literals of the learnt clause at assumption levels follow from the
+// assumptions of those levels and below. When the assumptions they follow
+// from are fewer, they replace them: under the assumptions of this solve the
+// clause propagates alike, and it is shorter (often by a factor of ten when
+// many literals hang off a few assumptions).
+void CDCLSOLVER::shrinkAssumed() {
+    const int32_t assumed = int32_t(assumptions.size());
+    int32_t open = 0, top = 0;
+    for (size_t k = 1; k < learnt.size(); ++k) {
+        const int32_t level = levels[size_t(learnt[k] >> 1)];
+        if (level > assumed) continue;
+        marks[size_t(learnt[k] >> 1)] = markSource;
+        ++open;
+        top = std::max(top, level);
+    }
+    if (open < 2) {
+        for (size_t k = 1; k < learnt.size(); ++k) marks[size_t(learnt[k] >> 1)] = 0;
+        return;
+    }
+    const int32_t before = open;
+    shrunk.clear();
+    size_t i = top < decisionLevel() ? size_t(levelStarts[size_t(top)]) : trail.size();
+    while (open > 0) {
+        const SATLITERAL l = trail[--i];
+        const int32_t v = l >> 1;
+        if (marks[size_t(v)] == 0) continue;
+        marks[size_t(v)] = 0;
+        --open;
+        const CDCLREF reason = reasons[size_t(v)];
+        if (reason == noClause) {
+            shrunk.push_back(l ^ 1);
+            continue;
+        }
+        const SATLITERAL* lits = literalsOf(reason);
+        for (uint32_t k = 0, size = clauseSize(reason); k < size; ++k) {
+            const int32_t u = lits[k] >> 1;
+            if (u == v || marks[size_t(u)] != 0 || levels[size_t(u)] == 0) continue;
+            marks[size_t(u)] = markSource;
+            ++open;
+        }
+    }
+    if (shrunk.size() >= size_t(before)) return;
+    ++stats.shrunkClauses;
+    size_t kept = 1;
+    for (size_t k = 1; k < learnt.size(); ++k)
+        if (levels[size_t(learnt[k] >> 1)] > assumed) learnt[kept++] = learnt[k];
+    learnt.resize(kept);
+    learnt.insert(learnt.end(), shrunk.begin(), shrunk.end());
 }
 
 // pre: the assumption falsified is false. Walks the trail back from its end,

@@ -21,6 +21,7 @@ int32_t CDCLSOLVER::addVariable() {
     binaries.emplace_back();
     levels.push_back(-1);
     reasons.push_back(noClause);
+    positions.push_back(0);
     activity.push_back(0.0);
     phases.push_back(0);
     marks.push_back(0);
@@ -45,6 +46,7 @@ CDCLREF CDCLSOLVER::storeClause(const SATLITERAL* literals, uint32_t count, bool
     arena.push_back(int32_t(count));
     arena.push_back(int32_t((lbd << lbdShift) | (learntClause ? learntFlag : 0)));
     arena.push_back(0);  // activity 0.0f
+    arena.push_back(2);  // the search for a new watch starts after the watched two
     arena.insert(arena.end(), literals, literals + count);
     if (learntClause && count > 2) learnts.push_back(c);
     return c;
@@ -177,27 +179,26 @@ void CDCLSOLVER::dropWatchesOfDeleted() {
     }
 }
 
-// Copies the live clauses into a new arena in order, leaving each old
-// header's activity word pointing at the clause's new place, and rewrites
-// every reference: watches, learnt list and the reasons of assigned variables
-// (reasons are never deleted).
+// Slides the live clauses down the arena in order, in place, so that the
+// memory stays allocated and warm. First each live clause's header records
+// its new offset (in the search position word, reset to its start after the
+// move) and every reference is rewritten through it: watches, learnt list
+// and the reasons of assigned variables (reasons are never deleted).
 void CDCLSOLVER::collectGarbage() {
     ++stats.collections;
-    std::vector<SATLITERAL> fresh;
-    fresh.reserve(arena.size() - wasted);
+    size_t live = 0;
     for (size_t at = 0; at < arena.size();) {
         const size_t words = clauseHeader + size_t(arena[at]);
         if ((arena[at + 1] & deletedFlag) == 0) {
-            const int32_t moved = int32_t(fresh.size());
-            fresh.insert(fresh.end(), arena.begin() + std::ptrdiff_t(at), arena.begin() + std::ptrdiff_t(at + words));
             arena[at + 1] |= movedFlag;
-            arena[at + 2] = moved;
+            arena[at + 3] = int32_t(live);
+            live += words;
         }
         at += words;
     }
     auto forward = [this](CDCLREF c) {
         assert((arena[c + 1] & movedFlag) != 0);
-        return CDCLREF(arena[c + 2]);
+        return CDCLREF(arena[c + 3]);
     };
     for (std::vector<CDCLWATCH>& list : watches)
         for (CDCLWATCH& w : list) w.clause = forward(w.clause);
@@ -208,7 +209,20 @@ void CDCLSOLVER::collectGarbage() {
         CDCLREF& reason = reasons[size_t(l >> 1)];
         if (reason != noClause) reason = forward(reason);
     }
-    arena.swap(fresh);
+    size_t to = 0;
+    for (size_t at = 0; at < arena.size();) {
+        const size_t words = clauseHeader + size_t(arena[at]);
+        if ((arena[at + 1] & deletedFlag) == 0) {
+            assert(size_t(arena[at + 3]) == to);
+            arena[at + 1] &= ~movedFlag;
+            arena[at + 3] = 2;
+            std::copy(arena.begin() + std::ptrdiff_t(at), arena.begin() + std::ptrdiff_t(at + words),
+                      arena.begin() + std::ptrdiff_t(to));
+            to += words;
+        }
+        at += words;
+    }
+    arena.resize(to);
     wasted = 0;
 }
 

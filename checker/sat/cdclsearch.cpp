@@ -28,6 +28,7 @@ void CDCLSOLVER::assign(SATLITERAL literal, CDCLREF reason) {
     values[size_t(literal ^ 1)] = -1;
     levels[size_t(v)] = decisionLevel();
     reasons[size_t(v)] = reason;
+    positions[size_t(v)] = uint32_t(trail.size());
     trail.push_back(literal);
 }
 
@@ -91,10 +92,20 @@ CDCLREF CDCLSOLVER::propagate() {
                 continue;
             }
             // A replacement for the false watch: the clause leaves this list.
+            // The search resumes where the last one ended and wraps around,
+            // so that a long clause whose front is false is not scanned anew
+            // at each visit.
             const uint32_t size = uint32_t(clauses[w.clause]);
-            uint32_t k = 2;
+            SATLITERAL& saved = clauses[w.clause + 3];
+            uint32_t k = uint32_t(saved);
             while (k < size && value[lits[k]] == -1) ++k;
+            if (k == size) {
+                k = 2;
+                while (k < uint32_t(saved) && value[lits[k]] == -1) ++k;
+                if (k == uint32_t(saved)) k = size;
+            }
             if (k < size) {
+                saved = SATLITERAL(k);
                 lits[1] = lits[k];
                 lits[k] = falseLiteral;
                 watches[size_t(lits[1])].push_back({w.clause, first});

@@ -3,6 +3,7 @@
 // solves with changing assumptions, clauses added between solves and by a
 // model check; budgets, and large or hard sets with known answers.
 #include "checker/sat/cdcl.h"
+#include "checker/sat/satsolver.h"
 
 #include <gtest/gtest.h>
 
@@ -232,6 +233,83 @@ TEST(CdclSolver, IncrementalSolvesUnderConstantReductionsAgreeWithFreshSolvers) 
     }
     EXPECT_GT(deleted, 1000u);
     EXPECT_GT(collections, 10u);
+}
+
+// The model checker's solver (an implementation of its own) on the clauses
+// with the assumptions as units.
+bool checkerSatisfiable(int32_t n, const CNF& cnf, const CLAUSE& units) {
+    satState.variableCount = n;
+    satState.clauseCount = int32_t(cnf.size() + units.size());
+    satState.clauseStart.assign(1, 0);
+    satState.clauseLiterals.clear();
+    auto add = [n](int32_t l) { satState.clauseLiterals.push_back(l > 0 ? l - 1 : n + (-l - 1)); };
+    for (const CLAUSE& clause : cnf) {
+        for (int32_t l : clause) add(l);
+        satState.clauseStart.push_back(int32_t(satState.clauseLiterals.size()));
+    }
+    for (int32_t l : units) {
+        add(l);
+        satState.clauseStart.push_back(int32_t(satState.clauseLiterals.size()));
+    }
+    return satSolveClauses(nullptr);
+}
+
+// Shaped like the oracle's questions: each of 20 trigger variables implies
+// five others, random three-literal clauses tie those to 20 free variables,
+// and each solve assumes a changing list of triggers and a few other
+// literals. Conflicts then learn clauses with several literals on one
+// assumption level, which give way to the few assumptions behind them. Every
+// verdict is checked against the model checker's solver, every model against
+// the clauses, every failed set by that solver too.
+TEST(CdclSolver, LongAssumptionListsOverImpliedLiteralsAgreeWithTheCheckersSolver) {
+    const int32_t triggers = 20, fanOut = 5, implied = triggers * fanOut, free = 20;
+    const int32_t n = triggers + implied + free;
+    uint64_t shrunk = 0;
+    for (uint32_t seed = 1; seed <= 30; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        CNF cnf;
+        for (int32_t t = 1; t <= triggers; ++t) {
+            const int32_t base = triggers + (t - 1) * fanOut + 1;
+            for (int32_t k = 0; k < fanOut; ++k) cnf.push_back({-t, base + k});
+        }
+        for (CLAUSE clause : randomCnf(random, implied + free, int32_t(4.0 * (implied + free)), 3, 3)) {
+            for (int32_t& l : clause) l = l > 0 ? l + triggers : l - triggers;
+            cnf.push_back(clause);
+        }
+        CDCLSOLVER solver;
+        solver.settings.firstReduce = 50;
+        addVariables(solver, n);
+        for (const CLAUSE& clause : cnf) solver.addClause(literalsOf(clause));
+        CLAUSE assumptions;
+        std::uniform_int_distribution<int32_t> trigger(1, triggers), other(triggers + 1, n), sign(0, 1);
+        for (int32_t step = 0; step < 30; ++step) {
+            SCOPED_TRACE(step);
+            if (assumptions.size() > 8 || (!assumptions.empty() && random() % 3 == 0))
+                assumptions.resize(assumptions.size() - 1 - random() % std::min<size_t>(assumptions.size(), 4));
+            for (uint32_t k = random() % 4; k > 0; --k) {
+                const int32_t v = random() % 4 == 0 ? other(random) : trigger(random);
+                assumptions.push_back(sign(random) ? v : -v);
+            }
+            const SATRESULT result = solver.solve(literalsOf(assumptions));
+            ASSERT_EQ(result == SATRESULT::SATISFIABLE, checkerSatisfiable(n, cnf, assumptions));
+            if (result == SATRESULT::SATISFIABLE) {
+                for (int32_t l : assumptions) EXPECT_EQ(solver.modelValue(std::abs(l) - 1), l > 0);
+                for (const CLAUSE& clause : cnf) {
+                    bool sat = false;
+                    for (int32_t l : clause) sat = sat || solver.modelValue(std::abs(l) - 1) == (l > 0);
+                    EXPECT_TRUE(sat);
+                }
+                continue;
+            }
+            CLAUSE failed;
+            for (SATLITERAL l : solver.failedAssumptions()) failed.push_back(dimacsOf(l));
+            for (int32_t l : failed) EXPECT_NE(std::find(assumptions.begin(), assumptions.end(), l), assumptions.end());
+            EXPECT_FALSE(checkerSatisfiable(n, cnf, failed));
+        }
+        shrunk += solver.statistics().shrunkClauses;
+    }
+    EXPECT_GT(shrunk, 500u);
 }
 
 // Refuses every model by a clause excluding its values on the first shown
