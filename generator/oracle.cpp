@@ -595,7 +595,9 @@ bool REFUTATIONORACLE::componentMinimal(int32_t c) {
 
 // The loop formula of an unfounded set U: an atom of U is true only when a
 // rule supports U from outside (a head atom in U, no positive body atom in
-// U, its body true and its head atoms outside U false).
+// U, its body true and its head atoms outside U false). Where some atom of U
+// is true, only that atom's part is learned: it is what the assignment
+// violates, and the others' parts come when a later assignment needs them.
 void REFUTATIONORACLE::learnLoopFormula(const std::vector<int32_t>& set) {
     assert(!set.empty());
     ++counters.loopFormulas;
@@ -634,7 +636,17 @@ void REFUTATIONORACLE::learnLoopFormula(const std::vector<int32_t>& set) {
         addClause(external);
         return;
     }
-    // One literal stands for "some atom of U is true".
+    // A true atom of U (the model's, or the partial assignment's) learns
+    // its own clause, which the assignment violates: no variable whose
+    // implications every atom of U would propagate at each assignment.
+    for (int32_t a : set)
+        if (solver->value(positiveLiteral(a)) > 0) {
+            external.push_back(negativeLiteral(a));
+            addClause(external);
+            return;
+        }
+    // None true (a set of open atoms): one literal stands for "some atom of
+    // U is true".
     const SATLITERAL some = newVariable();
     external.push_back(some ^ 1);
     addClause(external);
