@@ -246,6 +246,8 @@ void REFUTATIONORACLE::build(const INTERPRETATION& I) {
     inSet.assign(size_t(atomCount), 0);
     ruleSeen.assign(ruleHeads.size(), 0);
     memberVariable.assign(size_t(atomCount), -1);
+    contextSlot.assign(size_t(atomCount), -1);
+    minimality.clear();
 }
 
 void REFUTATIONORACLE::stop() {
@@ -262,6 +264,7 @@ void REFUTATIONORACLE::stop() {
     std::vector<uint8_t>().swap(witness);
     std::vector<int8_t>().swap(value);
     std::vector<uint32_t>().swap(pending);
+    minimality.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -524,78 +527,11 @@ void REFUTATIONORACLE::foundAtoms() {
             if (pending[k] != cannot && pending[k] != 0 && --pending[k] == 0) foundHeads(k);
 }
 
-// Whether the atoms of component c (cyclic, with a disjunctive edge) that
-// are not false hold no unfounded set with a true atom: a satisfiability
-// test over them, one variable per atom, whose models are such sets. A
-// rule keeps its head atoms in a set from being unfounded unless its body
-// is false, a positive body atom is in the set, or a head atom outside the
-// set is true.
-bool REFUTATIONORACLE::componentMinimal(int32_t c) {
-    const LISTVIEW<int32_t> members = g->gdg->components[size_t(c)];
-    std::vector<int32_t> candidates;
-    bool someTrue = false;
-    for (int32_t a : members)
-        if (value[size_t(a)] >= 0) {
-            candidates.push_back(a);
-            someTrue = someTrue || value[size_t(a)] > 0;
-        }
-    if (!someTrue) return true;
-    ++counters.minimalityChecks;
-    CDCLSOLVER test;
-    std::vector<int32_t>& variableOfAtom = memberVariable;
-    for (int32_t a : candidates) {
-        variableOfAtom[size_t(a)] = test.addVariable();
-        test.setPhase(variableOfAtom[size_t(a)], true);
-    }
-    std::vector<SATLITERAL> literals;
-    for (int32_t a : candidates)
-        if (value[size_t(a)] > 0) literals.push_back(positiveLiteral(variableOfAtom[size_t(a)]));
-    test.addClause(literals.data(), literals.size());
-    std::vector<uint32_t> touched;
-    for (int32_t a : candidates)
-        for (uint32_t k : headRules[size_t(a)]) {
-            if (ruleSeen[k]) continue;
-            ruleSeen[k] = 1;
-            touched.push_back(k);
-            if (bodyFalse(k)) continue;
-            const int32_t* atoms = ruleAtoms.data() + ruleStart[k];
-            // A true head atom outside the component is never in the set:
-            // the rule supports none of its members.
-            bool outside = false;
-            for (uint32_t i = 0; i < ruleHeads[k] && !outside; ++i)
-                outside = value[size_t(atoms[i])] > 0 && variableOfAtom[size_t(atoms[i])] < 0;
-            if (outside) continue;
-            for (uint32_t i = 0; i < ruleHeads[k]; ++i) {
-                const int32_t h = atoms[i];
-                if (variableOfAtom[size_t(h)] < 0) continue;
-                literals.assign(1, negativeLiteral(variableOfAtom[size_t(h)]));
-                for (uint32_t j = 0; j < rulePositive[k]; ++j) {
-                    const int32_t b = atoms[ruleHeads[k] + j];
-                    if (variableOfAtom[size_t(b)] >= 0) literals.push_back(positiveLiteral(variableOfAtom[size_t(b)]));
-                }
-                for (uint32_t j = 0; j < ruleHeads[k]; ++j) {
-                    const int32_t o = atoms[j];
-                    if (o != h && value[size_t(o)] > 0 && variableOfAtom[size_t(o)] >= 0)
-                        literals.push_back(negativeLiteral(variableOfAtom[size_t(o)]));
-                }
-                test.addClause(literals.data(), literals.size());
-            }
-        }
-    for (uint32_t k : touched) ruleSeen[k] = 0;
-    const bool minimal = test.solve(nullptr, 0, -1) != SATRESULT::SATISFIABLE;
-    unfounded.clear();
-    for (int32_t a : candidates) {
-        if (!minimal && test.modelValue(variableOfAtom[size_t(a)])) unfounded.push_back(a);
-        variableOfAtom[size_t(a)] = -1;
-    }
-    if (minimal) return true;
-    learnLoopFormula(unfounded);
-    return false;
-}
-
 // The loop formula of an unfounded set U: an atom of U is true only when a
 // rule supports U from outside (a head atom in U, no positive body atom in
-// U, its body true and its head atoms outside U false).
+// U, its body true and its head atoms outside U false). Where some atom of U
+// is true, only that atom's part is learned: it is what the assignment
+// violates, and the others' parts come when a later assignment needs them.
 void REFUTATIONORACLE::learnLoopFormula(const std::vector<int32_t>& set) {
     assert(!set.empty());
     ++counters.loopFormulas;
@@ -634,7 +570,17 @@ void REFUTATIONORACLE::learnLoopFormula(const std::vector<int32_t>& set) {
         addClause(external);
         return;
     }
-    // One literal stands for "some atom of U is true".
+    // A true atom of U (the model's, or the partial assignment's) learns
+    // its own clause, which the assignment violates: no variable whose
+    // implications every atom of U would propagate at each assignment.
+    for (int32_t a : set)
+        if (solver->value(positiveLiteral(a)) > 0) {
+            external.push_back(negativeLiteral(a));
+            addClause(external);
+            return;
+        }
+    // None true (a set of open atoms): one literal stands for "some atom of
+    // U is true".
     const SATLITERAL some = newVariable();
     external.push_back(some ^ 1);
     addClause(external);

@@ -162,7 +162,7 @@ private:
     uint32_t partialTick = 0, partialInterval = FIRST_PARTIAL_INTERVAL;
     std::vector<uint8_t> founded, inSet, ruleSeen;
     std::vector<int32_t> queue, unfounded;
-    std::vector<int32_t> memberVariable;  // per atom: its variable in a minimality test, -1
+    std::vector<int32_t> memberVariable;  // per atom, while a minimality test is built: its member index, -1
     std::vector<SATLITERAL> clause;
 
     void readProgram();
@@ -179,6 +179,22 @@ private:
     bool unfoundedFree();
     void foundAtoms();
     bool componentMinimal(int32_t c);
+
+    // The minimality tests (oracleminimality.cpp): per component with head
+    // cycles, a solver kept for the run whose models are the unfounded sets
+    // with a true atom, the assignment given as assumptions (an atom true,
+    // an atom false), so that what one test learns serves the next.
+    struct MINIMALITYTEST {
+        CDCLSOLVER solver;
+        std::vector<int32_t> members;       // the component's atoms
+        std::vector<int32_t> memberVar;     // per member: its variable "in the set"
+        std::vector<int32_t> context;       // the atoms whose values the clauses read
+        std::vector<int32_t> contextVar;    // per context atom: "true", then "false" is the next
+        std::vector<SATLITERAL> assumptions;
+    };
+    std::vector<std::unique_ptr<MINIMALITYTEST>> minimality;  // per component, built when first tested
+    std::vector<int32_t> contextSlot;                          // per atom, while a test is built: its context index
+    MINIMALITYTEST& minimalityTest(int32_t c);
     void learnLoopFormula(const std::vector<int32_t>& set);
 
     // Source pointers (oraclesources.cpp): per atom of a cyclic component

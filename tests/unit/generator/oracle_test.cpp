@@ -148,16 +148,18 @@ OUTCOME searchOnce(const std::string& text, int oracle) {
     const CHILDRUN child = runCaptured([&] {
         if (!groundIfConsistent(text)) return;
         const OUTCOME o = search(oracle, CHECK_MODEL_CHECKING_ON | CHECK_USE_GUS);
-        std::printf("%zu %u %llu %llu\n", o.answerSets.size(), o.choicePoints,
-                    (unsigned long long)o.oracle.refutations, (unsigned long long)o.oracle.loopFormulas);
+        std::printf("%zu %u %llu %llu %llu\n", o.answerSets.size(), o.choicePoints,
+                    (unsigned long long)o.oracle.refutations, (unsigned long long)o.oracle.loopFormulas,
+                    (unsigned long long)o.oracle.minimalityChecks);
     });
     EXPECT_EQ(child.status, 0) << child.err;
     size_t answerSets = 0;
-    unsigned long long refutations = 0, loops = 0;
-    std::istringstream(child.out) >> answerSets >> out.choicePoints >> refutations >> loops;
+    unsigned long long refutations = 0, loops = 0, minimalityChecks = 0;
+    std::istringstream(child.out) >> answerSets >> out.choicePoints >> refutations >> loops >> minimalityChecks;
     out.answerSets.resize(answerSets);
     out.oracle.refutations = refutations;
     out.oracle.loopFormulas = loops;
+    out.oracle.minimalityChecks = minimalityChecks;
     return out;
 }
 
@@ -178,23 +180,27 @@ TEST(RefutationOracle, SameAnswerSetsInTheSameOrder) {
     EXPECT_GT(refutations, 0u);
 }
 
-// A false 2QBF by saturation of 30 + 30 variables: 150 terms of one
-// existential and three universal literals.
-std::string falseQbf() {
-    RANDOM r{7};
+// A 2QBF by saturation: nx existential and ny universal variables, terms
+// of one existential and three universal literals.
+std::string qbf(uint64_t seed, int nx, int ny, int terms) {
+    RANDOM r{seed};
     std::ostringstream text;
-    for (int i = 1; i <= 30; ++i) text << "x(" << i << ") v nx(" << i << ").\n";
-    for (int j = 1; j <= 30; ++j)
+    for (int i = 1; i <= nx; ++i) text << "x(" << i << ") v nx(" << i << ").\n";
+    for (int j = 1; j <= ny; ++j)
         text << "y(" << j << ") v ny(" << j << ").\ny(" << j << ") :- w.\nny(" << j << ") :- w.\n";
-    for (int k = 0; k < 150; ++k) {
+    for (int k = 0; k < terms; ++k) {
         text << "w :- ";
         for (int l = 0; l < 4; ++l)
-            text << (l ? ", " : "") << (r.below(2) ? "n" : "") << (l ? "y(" : "x(") << 1 + r.below(30) << ")";
+            text << (l ? ", " : "") << (r.below(2) ? "n" : "") << (l ? "y(" : "x(") << 1 + r.below(uint32_t(l ? ny : nx))
+                 << ")";
         text << ".\n";
     }
     text << ":- not w.\n";
     return text.str();
 }
+
+// A false one of 30 + 30 variables and 150 terms.
+std::string falseQbf() { return qbf(7, 30, 30, 150); }
 
 TEST(RefutationOracle, RefutesWhatPropagationCannot) {
     struct CASE {
@@ -230,6 +236,31 @@ TEST(RefutationOracle, RefutesWhatPropagationCannot) {
         if (c.loopFormula) {
             EXPECT_GT(with.oracle.loopFormulas, 0u) << c.what;
         }
+    }
+}
+
+// Components with head cycles tested again and again under changing
+// assignments, by one solver kept for the run: what a test learns must not
+// hide the unfounded sets of later ones, nor invent any. 2QBFs with many
+// answer sets and with none: the same answer sets in the same order with
+// the oracle off, as the search asks it and at every question.
+TEST(RefutationOracle, KeptMinimalityTestsAnswerAsFreshOnes) {
+    struct CASE {
+        std::string what;
+        std::string program;
+        size_t answerSets;
+    };
+    const CASE cases[] = {
+        {"a true 2QBF of 5 + 4 variables", qbf(3, 5, 4, 40), 20},
+        {"a true 2QBF of 6 + 5 variables", qbf(11, 6, 5, 40), 18},
+        {"a false 2QBF of 10 + 10 variables, 40 terms", qbf(2, 10, 10, 40), 0},
+        {"a false 2QBF of 10 + 10 variables, 60 terms", qbf(7, 10, 10, 60), 0},
+    };
+    for (const CASE& c : cases) {
+        sameWithAndWithout(c.program);
+        const OUTCOME everywhere = searchOnce(c.program, 2);
+        EXPECT_EQ(everywhere.answerSets.size(), c.answerSets) << c.what;
+        EXPECT_GT(everywhere.oracle.minimalityChecks, 5u) << c.what;
     }
 }
 
