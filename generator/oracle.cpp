@@ -41,14 +41,14 @@ void REFUTATIONORACLE::addClause(const std::vector<SATLITERAL>& literals) {
 }
 
 void REFUTATIONORACLE::readProgram() {
-    const std::vector<GROUNDRULE>& rules = *g->groundRules;
-    const size_t n = rules.size();
+    const std::vector<GROUNDRULE>& program = *g->groundRules;
+    const size_t n = program.size();
     ruleStart.assign(1, 0);
     ruleHeads.resize(n);
     rulePositive.resize(n);
     ruleAtoms.clear();
     for (size_t k = 0; k < n; ++k) {
-        const GROUNDRULE& r = rules[k];
+        const GROUNDRULE& r = program[k];
         for (ATOMID h : *r.head) ruleAtoms.push_back(h);
         ruleHeads[k] = uint32_t(r.head->size());
         rulePositive[k] = r.body ? uint32_t(r.body->firstNegative) : 0;
@@ -291,12 +291,12 @@ void REFUTATIONORACLE::syncAssumptions(const INTERPRETATION& I) {
             continue;
         }
         if (e.oldValue != TV_UNDEFINED) continue;
-        const bool value = I.values[e.atom] != TV_FALSE;
-        const SATLITERAL l = value ? positiveLiteral(e.atom) : negativeLiteral(e.atom);
+        const bool isTrue = I.values[e.atom] != TV_FALSE;
+        const SATLITERAL l = isTrue ? positiveLiteral(e.atom) : negativeLiteral(e.atom);
         assumptions.push_back(l);
         assumptionPosition.push_back(uint32_t(i));
         levelOfAtom[size_t(e.atom)] = level;
-        if (haveWitness && witness[size_t(e.atom)] != value) ++disagreements;
+        if (haveWitness && witness[size_t(e.atom)] != isTrue) ++disagreements;
     }
     validPrefix = log.size();
     validLevel = level;

@@ -142,8 +142,8 @@ public:
     // assumptions true answers that solve at once (after the model check).
     // pre: not called from acceptModel.
     SATRESULT solve(const SATLITERAL* assumptions, size_t count, int64_t conflictBudget = -1);
-    SATRESULT solve(const std::vector<SATLITERAL>& assumptions, int64_t conflictBudget = -1) {
-        return solve(assumptions.data(), assumptions.size(), conflictBudget);
+    SATRESULT solve(const std::vector<SATLITERAL>& given, int64_t conflictBudget = -1) {
+        return solve(given.data(), given.size(), conflictBudget);
     }
 
     // The model, after SATISFIABLE and inside acceptModel, until the next solve.
