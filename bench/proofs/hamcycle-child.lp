@@ -1,6 +1,6 @@
 % The state of Veltra's search on the hard.sh hamcycle instance (gen_hamiltonian 200 2 1)
 % at its first child of the twentieth level: the 267 literals its choices and propagation
-% have decided there, one constraint each. bench/hamcycle-proof.sh appends them to the
+% have decided there, one constraint each. bench/order-proof.sh appends them to the
 % instance, in clingo's syntax, and asks clingo whether a cycle is left.
 :- out(4,5).
 :- not in(4,5).
