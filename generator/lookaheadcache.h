@@ -1,7 +1,8 @@
 // generator/lookaheadcache.h: lookahead records kept across levels, the
 // watches that drop a record when something its propagation read changes,
 // and the deltas that let a record stand across changes of large aggregates,
-// rules and constraints (the functions are in lookaheadcache.cpp).
+// rules and constraints (the functions are in lookaheadcache.cpp and
+// lookaheaddeltas.cpp).
 #pragma once
 #include <cassert>
 #include <cstdint>
