@@ -299,6 +299,7 @@ private:
     void resolveConflict(CDCLREF conflict);
     void touchLearnt(CDCLREF c);
     void minimize();
+    void decisionsBehind(size_t end, int32_t open, std::vector<SATLITERAL>& out, SATLITERAL flip);
     void shrinkAssumed();
     bool redundant(SATLITERAL literal);
     uint32_t countLevels(const SATLITERAL* literals, uint32_t count);

@@ -201,6 +201,32 @@ bool CDCLSOLVER::redundant(SATLITERAL literal) {
     return true;
 }
 
+// Walks the trail back from end, following the reasons of the open marked
+// variables, and appends each decision reached (its trail literal xor flip)
+// to out; clears the marks it meets. Stops once nothing marked is left.
+void CDCLSOLVER::decisionsBehind(size_t end, int32_t open, std::vector<SATLITERAL>& out, SATLITERAL flip) {
+    for (size_t i = end; open > 0 && i-- > 0;) {
+        const SATLITERAL l = trail[i];
+        const int32_t v = l >> 1;
+        if (marks[size_t(v)] == 0) continue;
+        marks[size_t(v)] = 0;
+        --open;
+        const CDCLREF reason = reasons[size_t(v)];
+        if (reason == noClause) {
+            out.push_back(l ^ flip);
+            continue;
+        }
+        const SATLITERAL* lits = literalsOf(reason);
+        for (uint32_t k = 0, size = clauseSize(reason); k < size; ++k) {
+            const int32_t u = lits[k] >> 1;
+            if (u == v || marks[size_t(u)] != 0 || levels[size_t(u)] == 0) continue;
+            marks[size_t(u)] = markSource;
+            ++open;
+        }
+    }
+    assert(open == 0);
+}
+
 // Literals of the learnt clause at assumption levels follow from the
 // assumptions of those levels and below. When the assumptions they follow
 // from are fewer, they replace them: under the assumptions of this solve the
@@ -222,26 +248,8 @@ void CDCLSOLVER::shrinkAssumed() {
     }
     const int32_t before = open;
     shrunk.clear();
-    size_t i = top < decisionLevel() ? size_t(levelStarts[size_t(top)]) : trail.size();
-    while (open > 0) {
-        const SATLITERAL l = trail[--i];
-        const int32_t v = l >> 1;
-        if (marks[size_t(v)] == 0) continue;
-        marks[size_t(v)] = 0;
-        --open;
-        const CDCLREF reason = reasons[size_t(v)];
-        if (reason == noClause) {
-            shrunk.push_back(l ^ 1);
-            continue;
-        }
-        const SATLITERAL* lits = literalsOf(reason);
-        for (uint32_t k = 0, size = clauseSize(reason); k < size; ++k) {
-            const int32_t u = lits[k] >> 1;
-            if (u == v || marks[size_t(u)] != 0 || levels[size_t(u)] == 0) continue;
-            marks[size_t(u)] = markSource;
-            ++open;
-        }
-    }
+    const size_t end = top < decisionLevel() ? size_t(levelStarts[size_t(top)]) : trail.size();
+    decisionsBehind(end, open, shrunk, 1);
     if (shrunk.size() >= size_t(before)) return;
     ++stats.shrunkClauses;
     size_t kept = 1;
@@ -262,26 +270,7 @@ void CDCLSOLVER::analyzeFinal(SATLITERAL falsified) {
     const int32_t start = falsified >> 1;
     if (levels[size_t(start)] == 0) return;
     marks[size_t(start)] = markSource;
-    int32_t open = 1;
-    for (size_t i = trail.size(); open > 0 && i-- > 0;) {
-        const int32_t v = trail[i] >> 1;
-        if (marks[size_t(v)] == 0) continue;
-        marks[size_t(v)] = 0;
-        --open;
-        const CDCLREF reason = reasons[size_t(v)];
-        if (reason == noClause) {
-            failed.push_back(trail[i]);  // the complement of falsified too, when assumed earlier
-            continue;
-        }
-        const SATLITERAL* lits = literalsOf(reason);
-        for (uint32_t k = 0, size = clauseSize(reason); k < size; ++k) {
-            const int32_t u = lits[k] >> 1;
-            if (u == v || marks[size_t(u)] != 0 || levels[size_t(u)] == 0) continue;
-            marks[size_t(u)] = markSource;
-            ++open;
-        }
-    }
-    assert(open == 0);
+    decisionsBehind(trail.size(), 1, failed, 0);  // the complement of falsified too, when assumed earlier
 }
 
 }  // namespace veltra
