@@ -171,6 +171,16 @@ TEST(CdclSolver, IncrementalSolvesAgreeWithBruteForce) {
 }
 
 // A fresh solver's answer for the clauses under the assumptions.
+// The solver's model satisfies the assumptions and every clause.
+void expectModelSatisfies(const CDCLSOLVER& solver, const CNF& cnf, const CLAUSE& assumptions) {
+    for (int32_t l : assumptions) EXPECT_EQ(solver.modelValue(std::abs(l) - 1), l > 0);
+    for (const CLAUSE& clause : cnf) {
+        bool sat = false;
+        for (int32_t l : clause) sat = sat || solver.modelValue(std::abs(l) - 1) == (l > 0);
+        EXPECT_TRUE(sat);
+    }
+}
+
 SATRESULT solveAfresh(int32_t n, const CNF& cnf, const CLAUSE& assumptions) {
     CDCLSOLVER reference;
     addVariables(reference, n);
@@ -215,12 +225,7 @@ TEST(CdclSolver, IncrementalSolvesUnderConstantReductionsAgreeWithFreshSolvers) 
             const SATRESULT result = solver.solve(literalsOf(assumptions));
             ASSERT_EQ(result, solveAfresh(n, cnf, assumptions));
             if (result == SATRESULT::SATISFIABLE) {
-                for (int32_t l : assumptions) EXPECT_EQ(solver.modelValue(std::abs(l) - 1), l > 0);
-                for (const CLAUSE& clause : cnf) {
-                    bool sat = false;
-                    for (int32_t l : clause) sat = sat || solver.modelValue(std::abs(l) - 1) == (l > 0);
-                    EXPECT_TRUE(sat);
-                }
+                expectModelSatisfies(solver, cnf, assumptions);
             } else {
                 CLAUSE failed;
                 for (SATLITERAL l : solver.failedAssumptions()) failed.push_back(dimacsOf(l));
@@ -294,12 +299,7 @@ TEST(CdclSolver, LongAssumptionListsOverImpliedLiteralsAgreeWithTheCheckersSolve
             const SATRESULT result = solver.solve(literalsOf(assumptions));
             ASSERT_EQ(result == SATRESULT::SATISFIABLE, checkerSatisfiable(n, cnf, assumptions));
             if (result == SATRESULT::SATISFIABLE) {
-                for (int32_t l : assumptions) EXPECT_EQ(solver.modelValue(std::abs(l) - 1), l > 0);
-                for (const CLAUSE& clause : cnf) {
-                    bool sat = false;
-                    for (int32_t l : clause) sat = sat || solver.modelValue(std::abs(l) - 1) == (l > 0);
-                    EXPECT_TRUE(sat);
-                }
+                expectModelSatisfies(solver, cnf, assumptions);
                 continue;
             }
             CLAUSE failed;

@@ -406,6 +406,22 @@ TEST(Growth, LookaheadsBesideManyLongRulesAreReused) {
     EXPECT_LE(large.lookaheadsRun, 3 * small.lookaheadsRun);
 }
 
+namespace {
+
+// Twice the size, whose lookaheads performed grow at least threefold (more
+// levels, more candidates each): those run, the events they handled and the
+// atoms visited grow about twofold, and nine in ten performed are reused.
+void expectLookaheadsRunWithWhatChanged(const WORK& small, const WORK& large) {
+    EXPECT_GE(large.lookaheadsPerformed, 3 * small.lookaheadsPerformed);
+    EXPECT_GT(small.lookaheadsRun, 0u);
+    EXPECT_LE(2 * large.lookaheadsRun, 5 * small.lookaheadsRun);
+    EXPECT_LT(large.lookaheadsRun * 10, large.lookaheadsPerformed);
+    EXPECT_LE(2 * large.eventsHandled, 5 * small.eventsHandled);
+    EXPECT_LE(2 * large.atomsVisited, 5 * small.atomsVisited);
+}
+
+}  // namespace
+
 TEST(Growth, TimetableLookaheadsThatMoveSeveralCountsAreReused) {
     // One level per course. A lookahead that moves several counts keeps its
     // record while each stays clear of its tests; rerunning the lookaheads
@@ -413,12 +429,7 @@ TEST(Growth, TimetableLookaheadsThatMoveSeveralCountsAreReused) {
     const WORK small = firstAnswerSetWork(200, true, TIMETABLE), large = firstAnswerSetWork(400, true, TIMETABLE);
     EXPECT_EQ(small.choicePoints, 200u);
     EXPECT_EQ(large.choicePoints, 400u);
-    EXPECT_GE(large.lookaheadsPerformed, 3 * small.lookaheadsPerformed);
-    EXPECT_GT(small.lookaheadsRun, 0u);
-    EXPECT_LE(2 * large.lookaheadsRun, 5 * small.lookaheadsRun);
-    EXPECT_LT(large.lookaheadsRun * 10, large.lookaheadsPerformed);
-    EXPECT_LE(2 * large.eventsHandled, 5 * small.eventsHandled);
-    EXPECT_LE(2 * large.atomsVisited, 5 * small.atomsVisited);
+    expectLookaheadsRunWithWhatChanged(small, large);
 }
 
 TEST(Growth, QueriesOnColouringsRedoWhatTheirChoicesChanged) {
@@ -429,12 +440,7 @@ TEST(Growth, QueriesOnColouringsRedoWhatTheirChoicesChanged) {
         const WORK small = firstAnswerSetWork(2000, true, shape), large = firstAnswerSetWork(4000, true, shape);
         EXPECT_GT(small.choicePoints, 0u);
         EXPECT_LE(2 * large.choicePoints, 5 * small.choicePoints);
-        EXPECT_GE(large.lookaheadsPerformed, 3 * small.lookaheadsPerformed);
-        EXPECT_GT(small.lookaheadsRun, 0u);
-        EXPECT_LE(2 * large.lookaheadsRun, 5 * small.lookaheadsRun);
-        EXPECT_LT(large.lookaheadsRun * 10, large.lookaheadsPerformed);
-        EXPECT_LE(2 * large.eventsHandled, 5 * small.eventsHandled);
-        EXPECT_LE(2 * large.atomsVisited, 5 * small.atomsVisited);
+        expectLookaheadsRunWithWhatChanged(small, large);
     }
 }
 

@@ -57,15 +57,6 @@ std::string randomProgram(RANDOM& r) {
     return text.str();
 }
 
-std::vector<std::vector<int32_t>>* found = nullptr;
-
-bool collect(MODELGENERATOR*, const ATOMSET&, const INTERPRETATION* I) {
-    std::vector<int32_t> m;
-    for (int32_t a = 0; a < int32_t(I->values.size()); ++a)
-        if (isTrueValue(I->values[a])) m.push_back(a);
-    found->push_back(m);
-    return found->size() < 300;
-}
 
 struct OUTCOME {
     std::vector<std::vector<int32_t>> answerSets;  // in the order found
@@ -77,7 +68,8 @@ struct OUTCOME {
 // oracle: 0 without it, 1 as the search asks it, 2 asked at every question.
 OUTCOME search(int oracle, uint32_t checkFlags) {
     OUTCOME out;
-    found = &out.answerSets;
+    collectedAnswerSets = &out.answerSets;
+    collectLimit = 300;
     const uint32_t slots = uint32_t(costLevels.size());
     COSTVECTOR bound(slots), initial(slots);
     bound.unbounded.assign(slots, 1);
@@ -85,15 +77,10 @@ OUTCOME search(int oracle, uint32_t checkFlags) {
         initial.values[size_t(costSlot(integerValue(w.level)))] += uint64_t(integerValue(w.weight));
     const bool weak = !groundWeakConstraints.empty() || !violatedWeakConstraints.empty();
     const std::vector<uint32_t> criteria = {0, 2, 4, 15, 37, 7, 8, 9, 10, 11}, combine(10, 0);
-    GENERATORSETUP setup;
-    setup.groundRules = &groundRules;
-    setup.groundConstraints = &groundConstraints;
-    setup.groundWeakConstraints = &groundWeakConstraints;
-    setup.edbFacts = &edbFacts;
-    setup.groundTrueAtoms = &trueAtoms;
+    GENERATORSETUP setup = groundProgramSetup();
     setup.costBound = &bound;
     setup.checkFlags = checkFlags;
-    setup.modelHook = collect;
+    setup.modelHook = collectAnswerSet;
     setup.programHasAggregates = aggregatesPresent;
     setup.initialCost = &initial;
     setup.weakConstraintsPresent = setup.inputWeakConstraintsPresent = setup.wcTrace = weak;
@@ -105,7 +92,7 @@ OUTCOME search(int oracle, uint32_t checkFlags) {
     g.settings.refutationOracle = oracle > 0;
     g.settings.oracleEverywhere = oracle == 2;
     g.computeAnswerSets();
-    found = nullptr;
+    collectedAnswerSets = nullptr;
     if (g.bestModel)
         for (uint64_t v : g.bestModel->cost.values) out.bestCost.push_back(v);
     out.oracle = g.oracle.counters;

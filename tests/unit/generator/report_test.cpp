@@ -12,24 +12,17 @@
 #include "generator/modelgenerator.h"
 #include "tests/unit/support/child.h"
 #include "tests/unit/support/ground.h"
+#include "tests/unit/support/search.h"
 
 namespace veltra {
 
 namespace {
 
-// A generator over the ground program of the current process, built from
-// named arguments.
+// A generator over the ground program of the current process that stops
+// after maxModels answer sets (null: no limit).
 GENERATORSETUP setupOverGroundProgram(const uint32_t* maxModels) {
-    GENERATORSETUP setup;
-    setup.groundRules = &groundRules;
-    setup.groundConstraints = &groundConstraints;
-    setup.groundWeakConstraints = &groundWeakConstraints;
-    setup.edbFacts = &edbFacts;
-    setup.groundTrueAtoms = &trueAtoms;
+    GENERATORSETUP setup = groundProgramSetup();
     setup.maxModels = maxModels;
-    setup.checkFlags = CHECK_MODEL_CHECKING_ON;
-    setup.criteria = &heuristicList;
-    setup.combineList = &combineHeuristicList;
     return setup;
 }
 

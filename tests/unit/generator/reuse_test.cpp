@@ -223,15 +223,6 @@ struct OUTCOME {
     uint64_t lookaheadsRun = 0, atomsVisited = 0;
 };
 
-std::vector<std::vector<int32_t>>* found = nullptr;
-
-bool collect(MODELGENERATOR*, const ATOMSET&, const INTERPRETATION* I) {
-    std::vector<int32_t> m;
-    for (int32_t a = 0; a < int32_t(I->values.size()); ++a)
-        if (isTrueValue(I->values[a])) m.push_back(a);
-    found->push_back(m);
-    return found->size() < 200;
-}
 
 // verify: the generator's verifyReuse.
 OUTCOME search(const SETTING& s, bool reuse, uint32_t checkFlags, int verify = 0) {
@@ -241,7 +232,8 @@ OUTCOME search(const SETTING& s, bool reuse, uint32_t checkFlags, int verify = 0
     OPTIONS.negativePT = s.negativePT;
     const std::vector<uint32_t> criteria = numbers(s.criteria), combine = numbers(s.combine);
     OUTCOME out;
-    found = &out.answerSets;
+    collectedAnswerSets = &out.answerSets;
+    collectLimit = 200;
     // With weak constraints every better answer set is reported as found.
     const uint32_t slots = uint32_t(costLevels.size());
     COSTVECTOR bound(slots), initial(slots);
@@ -250,12 +242,12 @@ OUTCOME search(const SETTING& s, bool reuse, uint32_t checkFlags, int verify = 0
         initial.values[size_t(costSlot(integerValue(w.level)))] += uint64_t(integerValue(w.weight));
     const bool weak = !groundWeakConstraints.empty() || !violatedWeakConstraints.empty();
     MODELGENERATOR g(&groundRules, &groundConstraints, &groundWeakConstraints, nullptr, &edbFacts, &trueAtoms,
-                     nullptr, &bound, checkFlags, collect, nullptr, aggregatesPresent, &initial, weak, weak, weak, false,
+                     nullptr, &bound, checkFlags, collectAnswerSet, nullptr, aggregatesPresent, &initial, weak, weak, weak, false,
                      slots, uint32_t(aggregateCount), &criteria, &combine);
     g.settings.reuseLookaheads = reuse;
     g.settings.verifyReuse = verify;
     g.computeAnswerSets();
-    found = nullptr;
+    collectedAnswerSets = nullptr;
     if (g.bestModel)
         for (uint64_t v : g.bestModel->cost.values) out.counters.push_back(v);
     out.counters.insert(out.counters.end(), {g.lookaheadsPerformed, g.inconsistentLookaheads, g.pruningLookaheads,   g.choicePoints,

@@ -31,13 +31,7 @@ struct FIRSTLEVEL {
 
     FIRSTLEVEL() {
         groundProgram(colouring);
-        GENERATORSETUP setup;
-        setup.groundRules = &groundRules;
-        setup.groundConstraints = &groundConstraints;
-        setup.groundWeakConstraints = &groundWeakConstraints;
-        setup.edbFacts = &edbFacts;
-        setup.groundTrueAtoms = &trueAtoms;
-        setup.checkFlags = CHECK_MODEL_CHECKING_ON;
+        GENERATORSETUP setup = groundProgramSetup();
         setup.criteria = &criteria;
         setup.combineList = &combine;
         generator = std::make_unique<MODELGENERATOR>(setup);

@@ -24,6 +24,30 @@ GENERATORRUN::GENERATORRUN(const COSTVECTOR* bound, bool boundGiven) {
     interpretation.recording = true;
 }
 
+GENERATORSETUP groundProgramSetup() {
+    GENERATORSETUP setup;
+    setup.groundRules = &groundRules;
+    setup.groundConstraints = &groundConstraints;
+    setup.groundWeakConstraints = &groundWeakConstraints;
+    setup.edbFacts = &edbFacts;
+    setup.groundTrueAtoms = &trueAtoms;
+    setup.checkFlags = CHECK_MODEL_CHECKING_ON;
+    setup.criteria = &heuristicList;
+    setup.combineList = &combineHeuristicList;
+    return setup;
+}
+
+std::vector<std::vector<int32_t>>* collectedAnswerSets = nullptr;
+size_t collectLimit = 0;
+
+bool collectAnswerSet(MODELGENERATOR*, const ATOMSET&, const INTERPRETATION* interpretation) {
+    std::vector<int32_t> trueAtomsOf;
+    for (int32_t a = 0; a < int32_t(interpretation->values.size()); ++a)
+        if (isTrueValue(interpretation->values[a])) trueAtomsOf.push_back(a);
+    collectedAnswerSets->push_back(trueAtomsOf);
+    return collectedAnswerSets->size() < collectLimit;
+}
+
 int32_t atomIndex(const std::string& text) {
     for (int32_t i = 0; i < static_cast<int32_t>(atomsByIndex.size()); ++i) {
         std::ostringstream s;

@@ -29,6 +29,16 @@ struct GENERATORRUN {
     bool choose(const std::string& atom, int32_t value);
 };
 
+// Named arguments of a generator over the ground program of this process:
+// its tables, model checking on, and the heuristic the options chose.
+GENERATORSETUP groundProgramSetup();
+
+// A model hook that appends the true atoms of each answer set to
+// *collectedAnswerSets and stops the search once it holds collectLimit.
+extern std::vector<std::vector<int32_t>>* collectedAnswerSets;
+extern size_t collectLimit;
+bool collectAnswerSet(MODELGENERATOR*, const ATOMSET&, const INTERPRETATION* interpretation);
+
 // The ground atom printed as text; fails the case when there is none.
 int32_t atomIndex(const std::string& text);
 // The only aggregate atom of the ground program.
