@@ -65,9 +65,15 @@ struct CDCLSETTINGS {
 // for a new watch ended, or the new offset during a collection), then its
 // literals. The literals of a clause that is a reason for its first
 // literal's truth stay in place while that holds (propagation keeps the true
-// literal first), which marks it locked.
+// literal first), which marks it locked. As a reason or a conflict, a
+// clause of two literals is not in the arena: a reason is binaryReason with
+// the entry the implied literal's list holds for it (see CDCLBINARY), a
+// conflict binaryConflict (its literals in CDCLSOLVER::conflictPair).
 using CDCLREF = uint32_t;
 constexpr CDCLREF noClause = UINT32_MAX;
+constexpr CDCLREF binaryReason = CDCLREF(1) << 31;
+constexpr CDCLREF binaryConflict = noClause - 1;
+inline bool inArena(CDCLREF c) { return c < binaryReason; }
 
 // A watch of a clause of three or more literals on one of its first two
 // literals: the clause and one of its literals (blocker) whose truth satisfies
@@ -78,13 +84,11 @@ struct CDCLWATCH {
 };
 static_assert(sizeof(CDCLWATCH) == 8, "a watch is two words");
 
-// A clause of two literals, in the list of each: the other literal and the
-// clause, read only when it becomes a reason in a conflict analysis.
-struct CDCLBINARY {
-    SATLITERAL other;
-    CDCLREF clause;
-};
-static_assert(sizeof(CDCLBINARY) == 8, "a binary watch is two words");
+// A clause of two literals lives only in the list of each of its literals,
+// as one word: the other literal, shifted left, with the low bit set when the
+// other literal comes first in the clause (the order a conflict analysis
+// reads it in).
+using CDCLBINARY = uint32_t;
 
 // Variables by activity, highest first: a binary max-heap with each
 // variable's position. Holds every unassigned variable and possibly some
@@ -236,6 +240,7 @@ private:
     std::vector<LEVELSEEN> clauseLevels;
     uint32_t clauseStamp = 0;
     std::vector<SATLITERAL> failed;
+    SATLITERAL conflictPair[2] = {0, 0};  // the literals of the last binaryConflict
 
     // Decision heuristic and clause activities.
     double variableIncrement = 1.0;
@@ -259,6 +264,10 @@ private:
 
     // cdclclauses.cpp: storage, adding clauses, reductions, collection.
     uint32_t clauseSize(CDCLREF c) const { return uint32_t(arena[c]); }
+    // The literals of a reason (of variable v) or a conflict, in the
+    // clause's order; a binary clause's are written to pair.
+    const SATLITERAL* reasonLiterals(CDCLREF c, int32_t v, SATLITERAL (&pair)[2], uint32_t& size) const;
+    void watchBinary(SATLITERAL first, SATLITERAL second);
     SATLITERAL* literalsOf(CDCLREF c) { return arena.data() + c + clauseHeader; }
     const SATLITERAL* literalsOf(CDCLREF c) const { return arena.data() + c + clauseHeader; }
     bool isLearnt(CDCLREF c) const { return (arena[c + 1] & learntFlag) != 0; }

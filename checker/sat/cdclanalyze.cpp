@@ -87,9 +87,11 @@ void CDCLSOLVER::resolveConflict(CDCLREF conflict) {
     CDCLREF reason = conflict;
     for (;;) {
         assert(reason != noClause);
-        if (isLearnt(reason)) touchLearnt(reason);
-        const SATLITERAL* lits = literalsOf(reason);
-        for (uint32_t k = 0, size = clauseSize(reason); k < size; ++k) {
+        if (inArena(reason) && isLearnt(reason)) touchLearnt(reason);
+        SATLITERAL pair[2];
+        uint32_t size = 0;
+        const SATLITERAL* lits = reasonLiterals(reason, resolved >> 1, pair, size);
+        for (uint32_t k = 0; k < size; ++k) {
             const int32_t v = lits[k] >> 1;
             if (marks[size_t(v)] != 0 || levels[size_t(v)] == 0 || (resolved >= 0 && v == (resolved >> 1))) continue;
             marks[size_t(v)] = markSource;
@@ -174,8 +176,10 @@ bool CDCLSOLVER::redundant(SATLITERAL literal) {
     stack.push_back({literal >> 1, 0});
     while (!stack.empty()) {
         const int32_t v = stack.back().variable;
-        const CDCLREF reason = reasons[size_t(v)];
-        if (stack.back().next == clauseSize(reason)) {
+        SATLITERAL pair[2];
+        uint32_t size = 0;
+        const SATLITERAL* lits = reasonLiterals(reasons[size_t(v)], v, pair, size);
+        if (stack.back().next == size) {
             // Every antecedent of v is implied: so is v.
             if (stack.size() > 1) {
                 marks[size_t(v)] = markRemovable;
@@ -184,7 +188,7 @@ bool CDCLSOLVER::redundant(SATLITERAL literal) {
             stack.pop_back();
             continue;
         }
-        const int32_t u = literalsOf(reason)[stack.back().next++] >> 1;
+        const int32_t u = lits[stack.back().next++] >> 1;
         const uint8_t mark = marks[size_t(u)];
         if (u == v || levels[size_t(u)] == 0 || mark == markSource || mark == markRemovable) continue;
         const LEVELSEEN& seen = clauseLevels[size_t(levels[size_t(u)])];
@@ -216,8 +220,10 @@ void CDCLSOLVER::decisionsBehind(size_t end, int32_t open, std::vector<SATLITERA
             out.push_back(l ^ flip);
             continue;
         }
-        const SATLITERAL* lits = literalsOf(reason);
-        for (uint32_t k = 0, size = clauseSize(reason); k < size; ++k) {
+        SATLITERAL pair[2];
+        uint32_t size = 0;
+        const SATLITERAL* lits = reasonLiterals(reason, v, pair, size);
+        for (uint32_t k = 0; k < size; ++k) {
             const int32_t u = lits[k] >> 1;
             if (u == v || marks[size_t(u)] != 0 || levels[size_t(u)] == 0) continue;
             marks[size_t(u)] = markSource;

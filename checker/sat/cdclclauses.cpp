@@ -41,7 +41,7 @@ void CDCLSOLVER::setActivity(CDCLREF c, float a) { std::memcpy(&arena[c + 2], &a
 
 CDCLREF CDCLSOLVER::storeClause(const SATLITERAL* literals, uint32_t count, bool learntClause, uint32_t lbd) {
     assert(count >= 2);
-    assert(arena.size() + clauseHeader + count < size_t(noClause));
+    assert(arena.size() + clauseHeader + count < size_t(binaryReason));
     const CDCLREF c = CDCLREF(arena.size());
     arena.push_back(int32_t(count));
     arena.push_back(int32_t((lbd << lbdShift) | (learntClause ? learntFlag : 0)));
@@ -54,13 +54,30 @@ CDCLREF CDCLSOLVER::storeClause(const SATLITERAL* literals, uint32_t count, bool
 
 void CDCLSOLVER::watchClause(CDCLREF c) {
     const SATLITERAL* lits = literalsOf(c);
-    if (clauseSize(c) == 2) {
-        binaries[size_t(lits[0])].push_back({lits[1], c});
-        binaries[size_t(lits[1])].push_back({lits[0], c});
-    } else {
-        watches[size_t(lits[0])].push_back({c, lits[1]});
-        watches[size_t(lits[1])].push_back({c, lits[0]});
+    watches[size_t(lits[0])].push_back({c, lits[1]});
+    watches[size_t(lits[1])].push_back({c, lits[0]});
+}
+
+void CDCLSOLVER::watchBinary(SATLITERAL first, SATLITERAL second) {
+    // A tagged reason stays below binaryConflict.
+    assert(first < (SATLITERAL(1) << 30) - 1 && second < (SATLITERAL(1) << 30) - 1);
+    binaries[size_t(first)].push_back(CDCLBINARY(second) << 1);
+    binaries[size_t(second)].push_back(CDCLBINARY(first) << 1 | 1);
+}
+
+const SATLITERAL* CDCLSOLVER::reasonLiterals(CDCLREF c, int32_t v, SATLITERAL (&pair)[2], uint32_t& size) const {
+    size = 2;
+    if (inArena(c)) {
+        size = clauseSize(c);
+        return literalsOf(c);
     }
+    if (c == binaryConflict) return conflictPair;
+    // v's literal is the true one; the entry says where the other stands.
+    const SATLITERAL implied = values[size_t(v) << 1] == 1 ? v << 1 : (v << 1 | 1);
+    const SATLITERAL other = SATLITERAL((c & ~binaryReason) >> 1);
+    pair[0] = (c & 1) ? other : implied;
+    pair[1] = (c & 1) ? implied : other;
+    return pair;
 }
 
 bool CDCLSOLVER::locked(CDCLREF c) const {
@@ -119,9 +136,14 @@ bool CDCLSOLVER::addSimplified() {
             if (rank(incoming[i]) > rank(incoming[best])) best = i;
         std::swap(incoming[slot], incoming[best]);
     }
-    const CDCLREF c = storeClause(incoming.data(), uint32_t(count), false, 0);
-    watchClause(c);
     const SATLITERAL first = incoming[0], second = incoming[1];
+    CDCLREF c = binaryReason | CDCLREF(second) << 1;  // first's reason, for two literals
+    if (count == 2) {
+        watchBinary(first, second);
+    } else {
+        c = storeClause(incoming.data(), uint32_t(count), false, 0);
+        watchClause(c);
+    }
     // A satisfied clause whose other literals are all false may have become
     // unit below the level of its true literal. It is left so: should that
     // literal become false after a backtrack, its watch finds the conflict.
@@ -133,6 +155,11 @@ bool CDCLSOLVER::addSimplified() {
         return settle();
     }
     backtrack(top);
+    if (count == 2) {
+        conflictPair[0] = first;
+        conflictPair[1] = second;
+        c = binaryConflict;
+    }
     learnFrom(c);
     return settle();
 }
@@ -202,12 +229,10 @@ void CDCLSOLVER::collectGarbage() {
     };
     for (std::vector<CDCLWATCH>& list : watches)
         for (CDCLWATCH& w : list) w.clause = forward(w.clause);
-    for (std::vector<CDCLBINARY>& list : binaries)
-        for (CDCLBINARY& b : list) b.clause = forward(b.clause);
     for (CDCLREF& c : learnts) c = forward(c);
     for (SATLITERAL l : trail) {
         CDCLREF& reason = reasons[size_t(l >> 1)];
-        if (reason != noClause) reason = forward(reason);
+        if (inArena(reason)) reason = forward(reason);
     }
     size_t to = 0;
     for (size_t at = 0; at < arena.size();) {

@@ -64,11 +64,17 @@ CDCLREF CDCLSOLVER::propagate() {
     while (propagated < trail.size()) {
         const SATLITERAL falseLiteral = trail[propagated++] ^ 1;
         ++stats.propagations;
-        for (const CDCLBINARY& b : binaries[size_t(falseLiteral)]) {
-            const int8_t x = value[b.other];
+        for (const CDCLBINARY b : binaries[size_t(falseLiteral)]) {
+            const SATLITERAL other = SATLITERAL(b >> 1);
+            const int8_t x = value[other];
             if (x == 1) continue;
-            if (x == -1) return b.clause;
-            assign(b.other, b.clause);
+            if (x == -1) {
+                conflictPair[b & 1] = falseLiteral;
+                conflictPair[1 - (b & 1)] = other;
+                return binaryConflict;
+            }
+            // other's reason: the entry of falseLiteral in other's list.
+            assign(other, binaryReason | CDCLREF(falseLiteral) << 1 | (1 - (b & 1)));
         }
         std::vector<CDCLWATCH>& list = watches[size_t(falseLiteral)];
         CDCLWATCH* i = list.data();
@@ -152,6 +158,9 @@ void CDCLSOLVER::learnFrom(CDCLREF conflict) {
     ++stats.learntClauses;
     if (learnt.size() == 1) {
         assign(learnt[0], noClause);
+    } else if (learnt.size() == 2) {
+        watchBinary(learnt[0], learnt[1]);
+        assign(learnt[0], binaryReason | CDCLREF(learnt[1]) << 1);
     } else {
         const CDCLREF c = storeClause(learnt.data(), uint32_t(learnt.size()), true, lbd);
         watchClause(c);
