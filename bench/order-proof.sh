@@ -1,13 +1,13 @@
 #!/bin/sh
-# bench/order-proof.sh: why hard.sh's hamcycle and sudoku rows stay far from
-# clingo's time for a search that keeps the heuristic's order. On the path to
-# the first answer set in that order, Veltra's search enters nodes (their
-# decided literals in bench/proofs/) whose subtrees it must decide before it
-# can print that answer set. This script asks clingo the same question, on the
-# instance with those literals as constraints, under each of its
-# configurations within the time limit.
+# bench/order-proof.sh: why hard.sh's hamcycle, sudoku and timetabling (1,600
+# courses) rows stay far from clingo's time for a search that keeps the
+# heuristic's order. On the path to the first answer set in that order,
+# Veltra's search enters nodes (their decided literals in bench/proofs/) whose
+# subtrees it must decide before it can print that answer set. This script
+# asks clingo the same question, on the instance with those literals as
+# constraints, under each of its configurations within the time limit.
 #
-# usage: bench/order-proof.sh [FAMILY...]   (hamcycle, sudoku; both by default)
+# usage: bench/order-proof.sh [FAMILY...]   (hamcycle, sudoku, timetabling; all by default)
 # Environment: CLINGO (default: clingo), LIMIT (seconds per run, default 300).
 set -u
 LIMIT=${LIMIT:-300}
@@ -48,4 +48,12 @@ if selected sudoku; then
     for node in sudoku-first.lp sudoku-second.lp; do
         for configuration in $CONFIGURATIONS; do ask "$node" "$configuration"; done
     done
+fi
+
+# The timetabling of 1,600 courses: a node of the 1,207th level without a
+# timetable, refuted by clingo in ten to sixty times its time for the whole
+# instance.
+if selected timetabling; then
+    gen_timetabling 1600 | sed -e 's/ v / ; /g' >"$DIR/instance.lp"
+    for configuration in $CONFIGURATIONS; do ask timetabling-deep.lp "$configuration"; done
 fi
