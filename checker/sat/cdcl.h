@@ -65,10 +65,10 @@ struct CDCLSETTINGS {
 // for a new watch ended, or the new offset during a collection), then its
 // literals. The literals of a clause that is a reason for its first
 // literal's truth stay in place while that holds (propagation keeps the true
-// literal first), which marks it locked. As a reason or a conflict, a
-// clause of two literals is not in the arena: a reason is binaryReason with
-// the entry the implied literal's list holds for it (see CDCLBINARY), a
-// conflict binaryConflict (its literals in CDCLSOLVER::conflictPair).
+// literal first), which marks it locked. A clause of two literals is not in
+// the arena: as a reason it is binaryReason with the entry the implied
+// literal's list holds for the clause (see CDCLBINARY), as a conflict
+// binaryConflict (its literals in CDCLSOLVER::conflictPair).
 using CDCLREF = uint32_t;
 constexpr CDCLREF noClause = UINT32_MAX;
 constexpr CDCLREF binaryReason = CDCLREF(1) << 31;
@@ -212,8 +212,9 @@ private:
     // assumptions[i] for every level up to its size.
     std::vector<SATLITERAL> assumptions;
 
-    // Clause storage: every clause of two or more literals, permanent and
-    // learnt, in one array; wasted counts the words of deleted clauses.
+    // Clause storage: every clause of three or more literals, permanent and
+    // learnt, in one array (one of two lives in binaries alone); wasted
+    // counts the words of deleted clauses.
     std::vector<SATLITERAL> arena;
     size_t wasted = 0;
     std::vector<CDCLREF> learnts;  // the learnt clauses of three or more literals
