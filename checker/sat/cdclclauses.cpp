@@ -40,7 +40,7 @@ float CDCLSOLVER::activityOf(CDCLREF c) const {
 void CDCLSOLVER::setActivity(CDCLREF c, float a) { std::memcpy(&arena[c + 2], &a, sizeof a); }
 
 CDCLREF CDCLSOLVER::storeClause(const SATLITERAL* literals, uint32_t count, bool learntClause, uint32_t lbd) {
-    assert(count >= 2);
+    assert(count >= 3);
     assert(arena.size() + clauseHeader + count < size_t(binaryReason));
     const CDCLREF c = CDCLREF(arena.size());
     arena.push_back(int32_t(count));
@@ -48,7 +48,7 @@ CDCLREF CDCLSOLVER::storeClause(const SATLITERAL* literals, uint32_t count, bool
     arena.push_back(0);  // activity 0.0f
     arena.push_back(2);  // the search for a new watch starts after the watched two
     arena.insert(arena.end(), literals, literals + count);
-    if (learntClause && count > 2) learnts.push_back(c);
+    if (learntClause) learnts.push_back(c);
     return c;
 }
 
