@@ -66,7 +66,7 @@ uint32_t readCheckMethod(const char* value) {
     return static_cast<uint32_t>(method);
 }
 
-// At the end of an item of a comma-separated specification (what names it in
+// At the end of an item of a comma-separated option value (what names it in
 // the warnings): steps over the comma and returns true when another item
 // follows; returns false at the end of the text, and after a warning at a
 // delimiter other than a comma or a comma at the end.

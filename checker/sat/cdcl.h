@@ -74,6 +74,11 @@ constexpr CDCLREF noClause = UINT32_MAX;
 constexpr CDCLREF binaryReason = CDCLREF(1) << 31;
 constexpr CDCLREF binaryConflict = noClause - 1;
 inline bool inArena(CDCLREF c) { return c < binaryReason; }
+// The reason of a literal implied by the two-literal clause it shares with
+// other (otherFirst: other comes first in the clause).
+inline CDCLREF binaryReasonOf(SATLITERAL other, bool otherFirst) {
+    return binaryReason | CDCLREF(other) << 1 | CDCLREF(otherFirst);
+}
 
 // A watch of a clause of three or more literals on one of its first two
 // literals: the clause and one of its literals (blocker) whose truth satisfies

@@ -137,7 +137,7 @@ bool CDCLSOLVER::addSimplified() {
         std::swap(incoming[slot], incoming[best]);
     }
     const SATLITERAL first = incoming[0], second = incoming[1];
-    CDCLREF c = binaryReason | CDCLREF(second) << 1;  // first's reason, for two literals
+    CDCLREF c = binaryReasonOf(second, false);  // first's reason, for two literals
     if (count == 2) {
         watchBinary(first, second);
     } else {

@@ -73,8 +73,7 @@ CDCLREF CDCLSOLVER::propagate() {
                 conflictPair[1 - (b & 1)] = other;
                 return binaryConflict;
             }
-            // other's reason: the entry of falseLiteral in other's list.
-            assign(other, binaryReason | CDCLREF(falseLiteral) << 1 | (1 - (b & 1)));
+            assign(other, binaryReasonOf(falseLiteral, (b & 1) == 0));
         }
         std::vector<CDCLWATCH>& list = watches[size_t(falseLiteral)];
         CDCLWATCH* i = list.data();
@@ -160,7 +159,7 @@ void CDCLSOLVER::learnFrom(CDCLREF conflict) {
         assign(learnt[0], noClause);
     } else if (learnt.size() == 2) {
         watchBinary(learnt[0], learnt[1]);
-        assign(learnt[0], binaryReason | CDCLREF(learnt[1]) << 1);
+        assign(learnt[0], binaryReasonOf(learnt[1], false));
     } else {
         const CDCLREF c = storeClause(learnt.data(), uint32_t(learnt.size()), true, lbd);
         watchClause(c);

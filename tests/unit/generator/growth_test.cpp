@@ -370,6 +370,21 @@ TEST(Growth, LookaheadsAreReusedBesideAggregates) {
     EXPECT_LE(large.atomsVisited, 3 * small.atomsVisited);
 }
 
+namespace {
+
+// Twice the items, one level each, every level looking ahead on every open
+// literal: the lookaheads performed grow at least threefold, those run and
+// the atoms visited twofold.
+void expectLinearLookaheadWork(const WORK& small, const WORK& large) {
+    EXPECT_GE(large.lookaheadsPerformed, 3 * small.lookaheadsPerformed);
+    EXPECT_GT(small.lookaheadsRun, 0u);
+    EXPECT_LE(large.lookaheadsRun, 2 * small.lookaheadsRun + 16);
+    EXPECT_GT(small.atomsVisited, 0u);
+    EXPECT_LE(large.atomsVisited, 2 * small.atomsVisited + 16);
+}
+
+}  // namespace
+
 TEST(Growth, LookaheadsUnderOneLargeItemAreReused) {
     // Every choice changes the aggregate, rule or constraint that every
     // lookahead changes; the records stand while its value or counters stay
@@ -389,11 +404,7 @@ TEST(Growth, LookaheadsUnderOneLargeItemAreReused) {
         // Under the #min, a(1) is false once some a is true.
         EXPECT_EQ(small.choicePoints, shape == ONE_MIN ? 999u : 1000u);
         EXPECT_EQ(large.choicePoints, shape == ONE_MIN ? 1999u : 2000u);
-        EXPECT_GE(large.lookaheadsPerformed, 3 * small.lookaheadsPerformed);
-        EXPECT_GT(small.lookaheadsRun, 0u);
-        EXPECT_LE(large.lookaheadsRun, 2 * small.lookaheadsRun + 16);
-        EXPECT_GT(small.atomsVisited, 0u);
-        EXPECT_LE(large.atomsVisited, 2 * small.atomsVisited + 16);
+        expectLinearLookaheadWork(small, large);
     }
 }
 
@@ -489,11 +500,7 @@ TEST(Growth, EvenLoopsUnderPositiveCandidatesAreNotRescanned) {
         const WORK small = firstAnswerSetWork(2000, true, shape), large = firstAnswerSetWork(4000, true, shape);
         EXPECT_EQ(small.choicePoints, 2000u);
         EXPECT_EQ(large.choicePoints, 4000u);
-        EXPECT_GE(large.lookaheadsPerformed, 3 * small.lookaheadsPerformed);
-        EXPECT_GT(small.lookaheadsRun, 0u);
-        EXPECT_LE(large.lookaheadsRun, 2 * small.lookaheadsRun + 16);
-        EXPECT_GT(small.atomsVisited, 0u);
-        EXPECT_LE(large.atomsVisited, 2 * small.atomsVisited + 16);
+        expectLinearLookaheadWork(small, large);
     }
 }
 
