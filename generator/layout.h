@@ -54,6 +54,10 @@ struct PROGRAMLAYOUT {
     };
     std::vector<RULESHAPE> ruleShapes;
     std::vector<int32_t> ruleAtoms;
+    // Per rule: its head atom when the head has exactly one, else -1. A
+    // rule's head is read without its shape and atoms where most rules
+    // have one head atom (a body turning false takes their support).
+    std::vector<int32_t> soleHead;
     LISTVIEW<int32_t> headAtoms(size_t rule) const {
         const RULESHAPE& s = ruleShapes[rule];
         return LISTVIEW<int32_t>{ruleAtoms.data() + s.start, ruleAtoms.data() + s.start + s.heads};

@@ -318,6 +318,12 @@ bool MODELGENERATOR::furtherTrueHead(GROUNDRULE& rule, INTERPRETATION& I) {
 }
 
 bool MODELGENERATOR::ruleBodyFalseForAll(LISTVIEW<uint32_t> ruleList, INTERPRETATION& I) {
+    // A rule's counters and its sole head atom, requested for the whole list
+    // at once: the rules of an atom's body lie far apart.
+    for (uint32_t k : ruleList) {
+        __builtin_prefetch(&ruleAt(k).counters[0], 1);
+        __builtin_prefetch(&layout.soleHead[k]);
+    }
     for (uint32_t k : ruleList)
         if (!onRuleBodyFalse(ruleAt(k), I)) return false;
     return true;
