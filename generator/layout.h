@@ -54,9 +54,9 @@ struct PROGRAMLAYOUT {
     };
     std::vector<RULESHAPE> ruleShapes;
     std::vector<int32_t> ruleAtoms;
-    // Per rule: its head atom when the head has exactly one, else -1. A
-    // rule's head is read without its shape and atoms where most rules
-    // have one head atom (a body turning false takes their support).
+    // Per rule: its head atom when the head has exactly one, else -1. Most
+    // rules have one, and a body turning false reads it here instead of
+    // through the rule's shape and atom list.
     std::vector<int32_t> soleHead;
     LISTVIEW<int32_t> headAtoms(size_t rule) const {
         const RULESHAPE& s = ruleShapes[rule];

@@ -100,6 +100,8 @@ public:
     LISTVIEW<int32_t> headAtoms(const GROUNDRULE& r) const {
         return layout.headAtoms(size_t(&r - groundRules->data()));
     }
+    // r's head atom when its head has exactly one, else -1.
+    int32_t soleHeadOf(const GROUNDRULE& r) const { return layout.soleHead[size_t(&r - groundRules->data())]; }
     GROUNDRULE& ruleAt(uint32_t index) const { return groundRules->data()[index]; }
     // Constraint handles (see layout.h), while indexing builds the event lists.
     OCCURRENCES<uint32_t> posConstraintOccurrences;

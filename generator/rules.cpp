@@ -95,10 +95,10 @@ bool MODELGENERATOR::loseSupport(int32_t h, INTERPRETATION& I) {
 
 bool MODELGENERATOR::onRuleBodyFalse(GROUNDRULE& r, INTERPRETATION& I) {
     noteSourceRuleChanged(r);
+    const int32_t sole = soleHeadOf(r);
     if (ruleStatus(r) != 0) {
         if (ruleStatus(r) == 2) setCounter(ruleStatus(r), 3);
         if (soleTrueHead(r) != 0) {
-            const int32_t sole = layout.soleHead[size_t(ruleIndex(r))];
             const int32_t h = sole >= 0 ? sole : headAtoms(r)[soleTrueHead(r) - 1];
             setSupport(h, supportCount[h] - 1);
             queueAtomForGUS(h);
@@ -113,15 +113,15 @@ bool MODELGENERATOR::onRuleBodyFalse(GROUNDRULE& r, INTERPRETATION& I) {
     if (openHead(r) == 0 || bodyUndefined(r) == 0) ++currentInfo.itemsSatisfiedClosed;
     ++currentInfo.itemsSatisfied;
     setCounter(ruleStatus(r), 1);
-    if (const int32_t h = layout.soleHead[size_t(ruleIndex(r))]; h >= 0) return loseSupport(h, I);
+    if (sole >= 0) return loseSupport(sole, I);
     for (int32_t h : headAtoms(r))
         if (!loseSupport(h, I)) return false;
     return true;
 }
 
 bool MODELGENERATOR::onRuleHeadTrue(GROUNDRULE& r, int32_t atom, INTERPRETATION& I) {
-    if (layout.soleHead[size_t(ruleIndex(r))] >= 0) {
-        assert(layout.soleHead[size_t(ruleIndex(r))] == atom);
+    if (const int32_t sole = soleHeadOf(r); sole >= 0) {
+        assert(sole == atom);
         setCounter(soleTrueHead(r), 1);
         return true;
     }
