@@ -138,7 +138,7 @@ int32_t reduceRules(RULEPOINTERS ruleList, const INTERPRETATION& interpretation,
 // the set (body order), then trueHeadAtom(h) for each true head atom (head
 // order), and the result is true.
 template <class BODYATOM, class TRUEHEADATOM>
-bool reduceRuleWith(const GROUNDRULE& rule, const int32_t* values, const uint8_t* members, BODYATOM bodyAtom,
+bool reduceRuleWith(const GROUNDRULE& rule, const TRUTHVALUE* values, const uint8_t* members, BODYATOM bodyAtom,
                     TRUEHEADATOM trueHeadAtom) {
     if (!rule.head || rule.head->empty()) return false;
     const std::vector<ATOMID>& head = *rule.head;

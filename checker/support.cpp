@@ -10,7 +10,7 @@ namespace {
 
 // A body supports from outside the set when no positive atom is false or in
 // the set and no negated atom is true. A missing body supports.
-bool bodySupports(const GROUNDRULE& rule, const int32_t* values, const uint8_t* set) {
+bool bodySupports(const GROUNDRULE& rule, const TRUTHVALUE* values, const uint8_t* set) {
     if (!rule.body) return true;
     const std::vector<GROUNDLITERAL>& literals = rule.body->literals;
     const size_t firstNegative = rule.body->firstNegative;
@@ -26,7 +26,7 @@ bool bodySupports(const GROUNDRULE& rule, const int32_t* values, const uint8_t* 
 // One rule's share of a pass. The body is tested once, for the first head
 // atom in the set; a head atom is supported when no other head position
 // holds a true atom. Returns whether an atom was removed.
-bool removeSupportedByRule(const GROUNDRULE& rule, const int32_t* values, uint8_t* set, uint32_t& count) {
+bool removeSupportedByRule(const GROUNDRULE& rule, const TRUTHVALUE* values, uint8_t* set, uint32_t& count) {
     if (!rule.head) return false;
     const std::vector<ATOMID>& head = *rule.head;
     int32_t trueHeads = -1;  // true head positions; -1 until the body passed
@@ -63,7 +63,7 @@ FIXPOINTSCRATCH fixpoint;
 
 // A rule whose body lost its last positive atom in the set supports every
 // head atom in the set unless another head position is true.
-void fireRule(const GROUNDRULE& rule, int32_t trueHeads, const int32_t* values, uint8_t* set, uint32_t& count) {
+void fireRule(const GROUNDRULE& rule, int32_t trueHeads, const TRUTHVALUE* values, uint8_t* set, uint32_t& count) {
     for (ATOMID h : *rule.head) {
         if (!set[h] || trueHeads - int32_t(checkerTrue(values[h])) > 0) continue;
         set[h] = 0;
@@ -81,7 +81,7 @@ template <class RULEAT>
 void linearFixpoint(size_t ruleCount, RULEAT rule, const INTERPRETATION& interpretation, ATOMFLAGS& set,
                     uint32_t& count) {
     FIXPOINTSCRATCH& f = fixpoint;
-    const int32_t* values = interpretation.values.data();
+    const TRUTHVALUE* values = interpretation.values.data();
     uint8_t* members = set.data();
     if (f.localOf.size() < set.size()) f.localOf.resize(set.size(), -1);
     f.pending.assign(ruleCount, -1);
@@ -186,7 +186,7 @@ void componentSupportFixpoint(RULEPOINTERS ruleList, const INTERPRETATION& inter
 
 bool removeSupportedAtoms(const std::vector<GROUNDRULE>& ruleList, const INTERPRETATION& interpretation, ATOMFLAGS* set,
                           uint32_t& count) {
-    const int32_t* values = interpretation.values.data();
+    const TRUTHVALUE* values = interpretation.values.data();
     uint8_t* members = set->data();
     bool changed = false;
     for (const GROUNDRULE& rule : ruleList) changed |= removeSupportedByRule(rule, values, members, count);
@@ -195,7 +195,7 @@ bool removeSupportedAtoms(const std::vector<GROUNDRULE>& ruleList, const INTERPR
 
 bool removeSupportedComponentAtoms(RULEPOINTERS ruleList, const INTERPRETATION& interpretation, ATOMFLAGS* set,
                                    uint32_t& count) {
-    const int32_t* values = interpretation.values.data();
+    const TRUTHVALUE* values = interpretation.values.data();
     uint8_t* members = set->data();
     bool changed = false;
     for (const GROUNDRULE* rule : ruleList) changed |= removeSupportedByRule(*rule, values, members, count);
@@ -212,7 +212,7 @@ bool reduceRule(const GROUNDRULE& rule, const INTERPRETATION& interpretation, co
         accumulator.body.addLiteral(GROUNDLITERAL{a, 0});
         accumulator.noBodyYet = false;
     };
-    const int32_t* values = interpretation.values.data();
+    const TRUTHVALUE* values = interpretation.values.data();
     const bool kept = exchangeRoles ? reduceRuleWith(rule, values, set->data(), toHead, toBody)
                                     : reduceRuleWith(rule, values, set->data(), toBody, toHead);
     if (!kept) return false;

@@ -13,7 +13,7 @@ template <class ATOMS>
 void appendHeadClauseFrom(const ATOMS& candidates, const INTERPRETATION& interpretation, const ATOMFLAGS* atomsToCheck,
                           const ATOMFLAGS* set, std::vector<GROUNDRULE>& rulesOut) {
     std::vector<ATOMID> head;
-    const int32_t* values = interpretation.values.data();
+    const TRUTHVALUE* values = interpretation.values.data();
     const uint8_t* members = set->data();
     for (ATOMID a : candidates)
         if (members[a] && (values[a] == TV_MUSTBETRUE || member(atomsToCheck, a))) head.push_back(a);
@@ -40,7 +40,7 @@ struct ATOMRANGE {
 // head atom outside it is true, tests whether the body supports the set from
 // outside. 1: the rule supports the set; 0: its head meets the set but it
 // does not support it; -1: its head does not meet the set.
-int32_t supportsSet(const GROUNDRULE& rule, const ATOMFLAGS* set, const int32_t* values) {
+int32_t supportsSet(const GROUNDRULE& rule, const ATOMFLAGS* set, const TRUTHVALUE* values) {
     if (!rule.head) return -1;
     bool meets = false, trueOutside = false;
     for (ATOMID h : *rule.head) {
@@ -103,7 +103,7 @@ int32_t writeClauses(const ATOMS& candidates, const RULES& rules, const INTERPRE
                      std::vector<ATOMID>& headClause) {
     SATSOLVER& s = satState;
     const int32_t n = s.variableCount;
-    const int32_t* values = interpretation.values.data();
+    const TRUTHVALUE* values = interpretation.values.data();
     const uint8_t* members = set->data();
     s.clauseStart.assign(1, 0);
     s.clauseLiterals.clear();
@@ -168,7 +168,7 @@ int32_t writeReducedMemberProgram(RULEPOINTERS ruleList, LISTVIEW<int32_t> membe
 
 bool partialCheck(const ATOMFLAGS* unfoundedSet, const INTERPRETATION& interpretation,
                   const std::vector<GROUNDRULE>& ruleList, std::vector<const GROUNDRULE*>* cache) {
-    const int32_t* values = interpretation.values.data();
+    const TRUTHVALUE* values = interpretation.values.data();
     for (const GROUNDRULE& rule : ruleList) {
         const int32_t support = supportsSet(rule, unfoundedSet, values);
         if (support < 0) continue;
@@ -180,7 +180,7 @@ bool partialCheck(const ATOMFLAGS* unfoundedSet, const INTERPRETATION& interpret
 
 bool quickPartialCheck(const ATOMFLAGS* unfoundedSet, const INTERPRETATION& interpretation,
                        const std::vector<const GROUNDRULE*>& cache) {
-    const int32_t* values = interpretation.values.data();
+    const TRUTHVALUE* values = interpretation.values.data();
     for (const GROUNDRULE* rule : cache)
         if (supportsSet(*rule, unfoundedSet, values) > 0) return false;
     return true;

@@ -28,8 +28,12 @@ struct COSTLOGENTRY {
 static_assert(sizeof(ATOMLOGENTRY) == 8, "ATOMLOGENTRY is two 32-bit words");
 static_assert(sizeof(COSTLOGENTRY) == 16, "COSTLOGENTRY is two 64-bit words");
 
+// One byte per atom: the value table of a large program stays within the
+// caches that the atoms' random reads hit.
+using TRUTHVALUE = int8_t;
+
 struct INTERPRETATION {
-    std::vector<int32_t> values;  // one per ground atom
+    std::vector<TRUTHVALUE> values;  // one per ground atom
     int32_t mustBeTrueCount = 0;  // atoms whose value is 2
     // While set, every assignment and cost change is logged, so that a level
     // can be undone. Markers are pushed whether or not it is set.

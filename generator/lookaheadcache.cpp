@@ -187,7 +187,7 @@ void MODELGENERATOR::stopLookaheadCache() {
     cache.changedApart.clear();
     decltype(cache.slotCosts)().swap(cache.slotCosts);
     std::vector<int32_t>().swap(cache.pendingChanges);
-    std::vector<int32_t>().swap(cache.syncedValue);
+    std::vector<TRUTHVALUE>().swap(cache.syncedValue);
     std::vector<int32_t>().swap(cache.syncedSupport);
 }
 

@@ -114,7 +114,8 @@ struct LOOKAHEADCACHE {
     // Atoms whose value or support count may differ from the last sync (the
     // values and support counts then kept in syncedValue, syncedSupport).
     std::vector<uint8_t> changePending;
-    std::vector<int32_t> pendingChanges, syncedValue, syncedSupport;
+    std::vector<int32_t> pendingChanges, syncedSupport;
+    std::vector<TRUTHVALUE> syncedValue;
     std::vector<uint32_t> ruleSeen, constraintSeen;  // per rule, constraint: last sync that walked it
     std::vector<uint32_t> weakSeen;                  // per weak constraint, likewise
     std::vector<uint32_t> aggregateSeen;             // per aggregate index, likewise

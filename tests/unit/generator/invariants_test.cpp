@@ -78,8 +78,8 @@ const CORRUPTION corruptions[] = {
      [](MODELGENERATOR&, INTERPRETATION& I) { return bump(I.mustBeTrueCount, 1); }},
     {"value", "value of atom",
      [](MODELGENERATOR&, INTERPRETATION& I) {
-         int32_t& cell = I.values[atomIndex("g")];
-         const int32_t old = cell;
+         TRUTHVALUE& cell = I.values[atomIndex("g")];
+         const TRUTHVALUE old = cell;
          cell = 3;  // no truth value
          return std::function<void()>([&cell, old] { cell = old; });
      }},

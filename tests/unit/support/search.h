@@ -50,7 +50,7 @@ GROUNDRULE& groundRule(const std::string& text);
 // must-be-true count, cost, rule and constraint counters, support counts,
 // aggregate bookkeeping and the atoms marked for the model checker.
 struct SEARCHSTATE {
-    std::vector<int32_t> values;
+    std::vector<TRUTHVALUE> values;
     int32_t mustBeTrueCount = 0;
     std::vector<uint64_t> cost;
     std::vector<uint32_t> counters;
