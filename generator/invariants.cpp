@@ -183,7 +183,7 @@ bool constraintBroken(const GROUNDCONSTRAINT& m, uint32_t satisfiedKept, const u
 // change), and the level markers are as many as the levels entered since
 // recording started.
 bool logBroken(const MODELGENERATOR& g, const INTERPRETATION& I, INVARIANTFINDING& f) {
-    std::vector<int32_t> value(I.values.begin(), I.values.end());
+    std::vector<int32_t> value(I.values.begin(), I.values.end());  // widened: printed as numbers
     size_t markers = 0;
     for (size_t e = I.atomLog.size(); e-- > 0;) {
         const ATOMLOGENTRY& entry = I.atomLog[e];
