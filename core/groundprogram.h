@@ -84,7 +84,7 @@ struct GROUNDCONJUNCTION {
     size_t size() const { return literals.size(); }
 };
 
-struct GROUNDRULE {
+struct alignas(64) GROUNDRULE {
     std::unique_ptr<std::vector<ATOMID>> head;  // the disjunction
     std::unique_ptr<GROUNDCONJUNCTION> body;    // null: no body
     int32_t word = 0;                           // free for the model generator
@@ -102,8 +102,9 @@ struct GROUNDRULE {
     GROUNDRULE& operator=(GROUNDRULE&&) noexcept = default;
 };
 // The records the generator's propagation walks: two pointers, the flags and
-// seven counters; a conjunction and three counters.
-static_assert(sizeof(void*) != 8 || sizeof(GROUNDRULE) == 56, "GROUNDRULE stays seven words");
+// seven counters, each rule in a cache line of its own (so that its counters
+// never straddle two lines); a conjunction and three counters.
+static_assert(sizeof(void*) != 8 || sizeof(GROUNDRULE) == 64, "GROUNDRULE stays one cache line");
 
 struct GROUNDCONSTRAINT {
     GROUNDCONJUNCTION body;

@@ -152,7 +152,7 @@ MODELGENERATOR::MODELGENERATOR(std::vector<GROUNDRULE>* groundRules_, std::vecto
       heuristicCriteria(copyList(criteria)),
       combineKinds(copyList(combineList)) {
     (void)query_;
-    groundRecordsAt[0] = groundRules->data();
+    groundRecordsAt[0] = ruleRecords = groundRules->data();
     groundRecordsAt[1] = groundConstraints->data();
     groundRecordsAt[2] = groundWeakConstraints->data();
     aggregateTrail.factorCounts = &aggregates.timesFactors;

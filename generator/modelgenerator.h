@@ -95,14 +95,14 @@ public:
     // records and the event blocks (layout.h).
     PROGRAMLAYOUT layout;
     const PROGRAMLAYOUT::RULESHAPE& shapeOf(const GROUNDRULE& r) const {
-        return layout.ruleShapes[size_t(&r - groundRules->data())];
+        return layout.ruleShapes[size_t(&r - ruleRecords)];
     }
     LISTVIEW<int32_t> headAtoms(const GROUNDRULE& r) const {
-        return layout.headAtoms(size_t(&r - groundRules->data()));
+        return layout.headAtoms(size_t(&r - ruleRecords));
     }
     // r's head atom when its head has exactly one, else -1.
-    int32_t soleHeadOf(const GROUNDRULE& r) const { return layout.soleHead[size_t(&r - groundRules->data())]; }
-    GROUNDRULE& ruleAt(uint32_t index) const { return groundRules->data()[index]; }
+    int32_t soleHeadOf(const GROUNDRULE& r) const { return layout.soleHead[size_t(&r - ruleRecords)]; }
+    GROUNDRULE& ruleAt(uint32_t index) const { return ruleRecords[index]; }
     // Constraint handles (see layout.h), while indexing builds the event lists.
     OCCURRENCES<uint32_t> posConstraintOccurrences;
     OCCURRENCES<uint32_t> negConstraintOccurrences;
@@ -113,6 +113,9 @@ public:
     std::vector<int32_t> ptPositiveWeight, ptNegativeWeight;
 
     std::vector<GROUNDRULE>* groundRules;
+    // groundRules->data(), which stays (below): one load per rule instead
+    // of two.
+    GROUNDRULE* ruleRecords = nullptr;
     std::vector<GROUNDCONSTRAINT>* groundConstraints;
     std::vector<GROUNDWEAKCONSTRAINT>* groundWeakConstraints;  // not violated by grounding
     // The trails and occurrence lists point into the ground records, so the
@@ -361,7 +364,7 @@ public:
     // Whether the interpretation holds a nogood; its literals then are the
     // conflict (collected as conflictSeeds).
     bool nogoodViolated(const INTERPRETATION& interpretation);
-    int32_t ruleIndex(const GROUNDRULE& r) const { return int32_t(&r - groundRules->data()); }
+    int32_t ruleIndex(const GROUNDRULE& r) const { return int32_t(&r - ruleRecords); }
     int32_t constraintIndex(const GROUNDCONSTRAINT& c) const { return int32_t(&c - groundConstraints->data()); }
 
     // ---- Kept lookahead records (lookaheadcache.cpp) ----
@@ -540,7 +543,8 @@ public:
 
     // ---- Rule-level propagation (rules.cpp) ----
     bool propagateRule(GROUNDRULE& rule, INTERPRETATION& interpretation);
-    bool onRuleBodyFalse(GROUNDRULE& rule, INTERPRETATION& interpretation);
+    // sole: the rule's head atom when it is the only one, else -1.
+    bool onRuleBodyFalse(GROUNDRULE& rule, int32_t sole, INTERPRETATION& interpretation);
     bool onRuleHeadTrue(GROUNDRULE& rule, int32_t atom, INTERPRETATION& interpretation);
     bool forceSingleSupport(int32_t atom, INTERPRETATION& interpretation);
     bool falsifyLastWeakLiteral(int32_t weak, INTERPRETATION& interpretation);
@@ -631,7 +635,11 @@ private:
     bool bodyUpdate(GROUNDRULE& rule, bool positive, int32_t event, INTERPRETATION& interpretation);
     bool firstTrueHead(GROUNDRULE& rule, int32_t atom, INTERPRETATION& interpretation);
     bool furtherTrueHead(GROUNDRULE& rule, INTERPRETATION& interpretation);
-    bool ruleBodyFalseForAll(LISTVIEW<uint32_t> rules, INTERPRETATION& interpretation);
+    // The bodies of the rules listed became false (none listed: no call).
+    bool ruleBodyFalseForAll(LISTVIEW<uint32_t> rules, INTERPRETATION& interpretation) {
+        return rules.empty() || ruleBodyFalseForList(rules, interpretation);
+    }
+    bool ruleBodyFalseForList(LISTVIEW<uint32_t> rules, INTERPRETATION& interpretation);
     void prefetchRules(LISTVIEW<uint32_t> rules) const;
     bool shortenConstraints(int32_t atom, bool positive, INTERPRETATION& interpretation);
     void conflictCleanup();
@@ -641,6 +649,7 @@ private:
     // One rule less supports head atom h: support count, unfounded-set queue
     // and what the new count forces. False on a conflict.
     bool loseSupport(int32_t h, INTERPRETATION& interpretation);
+    bool supportRunsOut(int32_t h, int32_t value, INTERPRETATION& interpretation);
 
     // invariants.cpp
     bool cheapInvariantBroken(const INTERPRETATION& interpretation, INVARIANTFINDING& finding) const;

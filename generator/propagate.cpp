@@ -276,7 +276,7 @@ bool MODELGENERATOR::bodyUpdate(GROUNDRULE& rule, bool positive, int32_t event, 
     uint32_t& open = positive ? openPosBody(rule) : openNegBody(rule);
     setCounter(open, open - 1);
     if (positive && open == 0 && offers.active && ruleStatus(rule) == 0)
-        offers.mark(size_t(&rule - groundRules->data()));
+        offers.mark(size_t(&rule - ruleRecords));
     if (ruleStatus(rule) == 2 && openPosBody(rule) == 0 && openNegBody(rule) == 0 && !rule.notHeadCycle)
         ++currentInfo.headCycleRulesSupported;
     if (ruleStatus(rule) != 0) return true;
@@ -317,18 +317,6 @@ bool MODELGENERATOR::furtherTrueHead(GROUNDRULE& rule, INTERPRETATION& I) {
     return true;
 }
 
-bool MODELGENERATOR::ruleBodyFalseForAll(LISTVIEW<uint32_t> ruleList, INTERPRETATION& I) {
-    // A rule's counters and its sole head atom, requested for the whole list
-    // at once: the rules of an atom's body lie far apart.
-    for (uint32_t k : ruleList) {
-        __builtin_prefetch(&ruleAt(k).counters[0], 1);
-        __builtin_prefetch(&layout.soleHead[k]);
-    }
-    for (uint32_t k : ruleList)
-        if (!onRuleBodyFalse(ruleAt(k), I)) return false;
-    return true;
-}
-
 // a's literals in the constraints and weak constraints not yet satisfied
 // became false (positive: a's positive literals, else its negated ones): one
 // open literal less each, then the constraint's test.
@@ -342,7 +330,8 @@ bool MODELGENERATOR::shortenConstraints(int32_t a, bool positive, INTERPRETATION
         uint32_t* c = layout.constraintAt(h);
         uint32_t& open = c[positive ? CONSTRAINT_OPENPOS : CONSTRAINT_OPENNEG];
         setCounter(open, open - 1);
-        if (!constraintTest(c, I)) return false;
+        // Two open literals or more: the test has nothing to do (no call).
+        if (c[CONSTRAINT_OPENPOS] + c[CONSTRAINT_OPENNEG] < 2 && !constraintTest(c, I)) return false;
     }
     for (int32_t w : occurrencesOf(positive ? posWeakOccurrences : negWeakOccurrences, a)) {
         GROUNDWEAKCONSTRAINT& wc = (*groundWeakConstraints)[w];

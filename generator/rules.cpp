@@ -67,35 +67,38 @@ bool MODELGENERATOR::propagateRule(GROUNDRULE& r, INTERPRETATION& I) {
     return false;
 }
 
-bool MODELGENERATOR::loseSupport(int32_t h, INTERPRETATION& I) {
-    setSupport(h, supportCount[h] - 1);
-    const int32_t v = I.values[h];
-    if (v != TV_FALSE) queueAtomForGUS(h);
-    switch (supportCount[h]) {
-    case 0:
-        if (v == TV_UNDEFINED) setFalse(h, I, REASON{REASON_SUPPORT, h});
-        if (v != TV_MUSTBETRUE) return true;
-        noteConflict(REASON_SUPPORT, h);
-        return false;
-    case 1:
-        if (isTrueOrMustBeTrue(v)) return forceSingleSupport(h, I);
-        return true;
-    case 2:
-        if (v == TV_MUSTBETRUE) {
-            ++currentInfo.madeMustBeTrueSupport2;
-            ++currentInfo.madeTrueSupport3;
-        }
-        return true;
-    case 3:
-        if (v == TV_MUSTBETRUE) ++currentInfo.madeMustBeTrueSupport3;
-        return true;
-    default: return true;
-    }
+// The ends of loseSupport where h is left with one supporting rule or none.
+// Apart, so that the common path calls nothing and takes no frame of its own
+// where it is inlined.
+[[gnu::noinline]] bool MODELGENERATOR::supportRunsOut(int32_t h, int32_t v, INTERPRETATION& I) {
+    if (supportCount[h] == 1) return !isTrueOrMustBeTrue(v) || forceSingleSupport(h, I);
+    if (v == TV_UNDEFINED) setFalse(h, I, REASON{REASON_SUPPORT, h});
+    if (v != TV_MUSTBETRUE) return true;
+    noteConflict(REASON_SUPPORT, h);
+    return false;
 }
 
-bool MODELGENERATOR::onRuleBodyFalse(GROUNDRULE& r, INTERPRETATION& I) {
+[[gnu::always_inline]] inline bool MODELGENERATOR::loseSupport(int32_t h, INTERPRETATION& I) {
+    const int32_t left = supportCount[h] - 1;
+    setSupport(h, left);
+    const int32_t v = I.values[h];
+    if (v != TV_FALSE) queueAtomForGUS(h);
+    if (left == 0 || left == 1) return supportRunsOut(h, v, I);
+    if (v == TV_MUSTBETRUE) {
+        if (left == 2) {
+            ++currentInfo.madeMustBeTrueSupport2;
+            ++currentInfo.madeTrueSupport3;
+        } else if (left == 3) {
+            ++currentInfo.madeMustBeTrueSupport3;
+        }
+    }
+    return true;
+}
+
+// Inlined into the loop over an atom's rules, which a false atom runs for
+// many rules per event.
+[[gnu::always_inline]] inline bool MODELGENERATOR::onRuleBodyFalse(GROUNDRULE& r, int32_t sole, INTERPRETATION& I) {
     noteSourceRuleChanged(r);
-    const int32_t sole = soleHeadOf(r);
     if (ruleStatus(r) != 0) {
         if (ruleStatus(r) == 2) setCounter(ruleStatus(r), 3);
         if (soleTrueHead(r) != 0) {
@@ -116,6 +119,22 @@ bool MODELGENERATOR::onRuleBodyFalse(GROUNDRULE& r, INTERPRETATION& I) {
     if (sole >= 0) return loseSupport(sole, I);
     for (int32_t h : headAtoms(r))
         if (!loseSupport(h, I)) return false;
+    return true;
+}
+
+bool MODELGENERATOR::ruleBodyFalseForList(LISTVIEW<uint32_t> ruleList, INTERPRETATION& I) {
+    // The tables read once: a store through a one-byte truth value may
+    // alias anything, and they would be loaded again for every rule.
+    GROUNDRULE* const rules = ruleRecords;
+    const int32_t* const soleHeads = layout.soleHead.data();
+    // A rule's counters and its sole head atom, requested for the whole list
+    // at once: the rules of an atom's body lie far apart.
+    for (uint32_t k : ruleList) {
+        __builtin_prefetch(&rules[k].counters[0], 1);
+        __builtin_prefetch(&soleHeads[k]);
+    }
+    for (uint32_t k : ruleList)
+        if (!onRuleBodyFalse(rules[k], soleHeads[k], I)) return false;
     return true;
 }
 
