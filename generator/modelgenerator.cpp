@@ -189,6 +189,7 @@ MODELGENERATOR::MODELGENERATOR(std::vector<GROUNDRULE>* groundRules_, std::vecto
         if (predicateTable.isAggregate(atom.predicate) && atom.aggregate()) {
             const AGGREGATEATOM& agg = *atom.aggregate();
             atomKind[a] = 1;
+            anyAggregateAtom = true;
             AGGREGATEATOMINFO info;
             info.aggregate = agg.function ? -1 : agg.aggregateIndex;
             info.lowerGuard = guardBound(agg.lowerGuard, agg.lowerInclusive, true);

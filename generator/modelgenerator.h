@@ -191,6 +191,9 @@ public:
     // Per atom, fixed at construction: bit 0 an aggregate atom, bit 1 its
     // component of the GDG is cyclic with a disjunctive edge inside.
     std::vector<uint8_t> atomKind;
+    // Whether some atom is an aggregate atom: when none is, an event does
+    // not read its atom's kind (a load at a random atom).
+    bool anyAggregateAtom = false;
     // Per weak constraint: weight (times 1000) and cost slot.
     std::vector<uint64_t> weakWeight;
     std::vector<int32_t> weakSlot;

@@ -376,7 +376,7 @@ bool MODELGENERATOR::onFalse(int32_t a, INTERPRETATION& I) {
     const uint32_t* run = layout.eventRun(a);
     const LISTVIEW<uint32_t> heads = eventList(run, EVENTS_HEAD), positive = eventList(run, EVENTS_POSCONSTRAINT);
     prefetchRules(heads);
-    if (isAggregateAtom(a))
+    if (anyAggregateAtom && isAggregateAtom(a))
         onAggregateAtomFalse(a, I);
     else if (!aggregateMemberships.items.empty() && !updateAggregatesOf(a, false, I))
         return false;
@@ -403,7 +403,7 @@ bool MODELGENERATOR::onMustBeTrue(int32_t a, INTERPRETATION& I) {
     prefetchConstraints(eventList(run, EVENTS_POSCONSTRAINT));
     prefetchRules(heads);
     if (gusActive) noteHeadAssigned(a);
-    if (isAggregateAtom(a))
+    if (anyAggregateAtom && isAggregateAtom(a))
         onAggregateAtomMustBeTrue(a, I);
     else if (!aggregateMemberships.items.empty() && !updateAggregatesOf(a, true, I))
         return false;
