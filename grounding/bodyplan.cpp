@@ -256,7 +256,8 @@ void BODYPLAN::nextDeltaLiteral() {
 }
 
 void BODYPLAN::compensateBuiltins(int32_t mode) {
-    enum : uint8_t { UNBOUND, BOUND, CLAIMED };
+    // CLAIMED: by an earlier built-in; OWN: by the one being placed.
+    enum : uint8_t { UNBOUND, BOUND, CLAIMED, OWN };
     VARIABLEARRAY<uint8_t> mark(variableCount, UNBOUND);
     const int32_t limit = literalCount - trailingCount;
     int32_t k = 0;
@@ -272,17 +273,25 @@ void BODYPLAN::compensateBuiltins(int32_t mode) {
         int32_t claimed = 0;
         forEachVariable(l, [&](int32_t v, size_t) {
             if (mark[v] == UNBOUND) {
-                mark[v] = CLAIMED;
+                mark[v] = OWN;
                 ++claimed;
             }
         });
         const bool comparison = p <= BUILTIN_GE;
         const int32_t allowance = comparison ? 0 : 1;
+        // l's own claims stay claimed for the built-ins after it.
+        auto settle = [&]() {
+            forEachVariable(l, [&](int32_t v, size_t) {
+                if (mark[v] == OWN) mark[v] = CLAIMED;
+            });
+        };
         if (claimed <= allowance) {
+            settle();
             ++k;
             continue;
         }
         if (mode == 0) {
+            settle();
             if (comparison) {
                 std::cout.flush();
                 std::cerr << "Simple built-in predicate used on unbound parameters.\n"
@@ -302,17 +311,21 @@ void BODYPLAN::compensateBuiltins(int32_t mode) {
             bool stop = false;
             if (!other.isAggregate())
                 forEachVariable(other, [&](int32_t v, size_t) {
-                    if (stop || mark[v] != CLAIMED) return;
+                    if (stop || (mark[v] != CLAIMED && mark[v] != OWN)) return;
+                    // Only l's own claims count towards its allowance: a
+                    // variable another built-in claimed, bound by m, leaves
+                    // l's own variables as unbound as before.
+                    const int32_t own = mark[v] == OWN ? 1 : 0;
                     if (otherBuiltin && !comparison) {
                         stop = true;
                     } else if (otherBuiltin && comparison) {
                         if (otherPredicate > BUILTIN_GE) {
                             mark[v] = UNBOUND;
-                            --claimed;
+                            claimed -= own;
                         }
                     } else {
                         mark[v] = UNBOUND;
-                        --claimed;
+                        claimed -= own;
                     }
                 });
             if (stop) {
@@ -326,6 +339,7 @@ void BODYPLAN::compensateBuiltins(int32_t mode) {
             }
         }
         if (target < 0) target = limit - 1;  // the literals ran out
+        settle();
         order[target] = moving;
         for (int32_t m = k; m <= target; ++m) position[order[m]] = m;
         if (target == k) ++k;

@@ -111,6 +111,19 @@ TEST_F(BODYPLANTEST, BuiltinsMovedBehindTheirBinders) {
     EXPECT_EQ(orderOf(plan), "b + a < c");
 }
 
+TEST_F(BODYPLANTEST, AComparisonWaitsForItsOwnVariablesOnly) {
+    OPTIONS.bodyReordering = 1;
+    add("p", {2, 3}, 2);  // p(Z,W)
+    add("q", {0}, 5);     // q(X)
+    addBuiltin(BUILTIN_PLUS, {variableTerm(3), variableTerm(2), variableTerm(4)});  // +(W,Z,S)
+    addBuiltin(BUILTIN_LT, {variableTerm(0), variableTerm(2)});                     // X < Z
+    BODYPLAN plan(body, atomCount, &deltaCounts, complete, noUndefined, true, 1, nullptr);
+    // "+" stops at the comparison and stays first. p binds Z and W, which
+    // "+" claimed, not X: the comparison still waits for q. Placed before
+    // q, it would compare an unbound X and lose every instance.
+    EXPECT_EQ(orderOf(plan), "+ p q <");
+}
+
 TEST_F(BODYPLANTEST, EmptyPositiveLiteralExhaustsThePlan) {
     OPTIONS.bodyReordering = 1;
     add("a", {0, 1}, 10);
