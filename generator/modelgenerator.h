@@ -619,7 +619,13 @@ private:
     void prefetchOccurrences(int32_t atom);
     void prefetchConstraints(LISTVIEW<uint32_t> handles);
     void prefetchNextEvent();
-    bool constraintTest(uint32_t* c, INTERPRETATION& interpretation);
+    // A constraint record's test after one of its literals became true: with
+    // two open literals or more nothing follows (no call); with one, its
+    // complement is forced; with none, the constraint is violated (false).
+    bool constraintTest(uint32_t* c, INTERPRETATION& interpretation) {
+        return c[CONSTRAINT_OPENPOS] + c[CONSTRAINT_OPENNEG] >= 2 || constraintNearlyClosed(c, interpretation);
+    }
+    bool constraintNearlyClosed(uint32_t* c, INTERPRETATION& interpretation);
     bool weakConstraintTest(int32_t weak, INTERPRETATION& interpretation);
     void satisfyConstraints(LISTVIEW<uint32_t> handles);
     void satisfyManyConstraints(LISTVIEW<uint32_t> handles);

@@ -159,9 +159,9 @@ inline LISTVIEW<T> occurrencesOf(const OCCURRENCES<T>& lists, int32_t a) {
 
 }  // namespace
 
-bool MODELGENERATOR::constraintTest(uint32_t* c, INTERPRETATION& I) {
+bool MODELGENERATOR::constraintNearlyClosed(uint32_t* c, INTERPRETATION& I) {
     const uint32_t open = c[CONSTRAINT_OPENPOS] + c[CONSTRAINT_OPENNEG];
-    if (open >= 2) return true;
+    assert(open < 2);
     const REASON why{REASON_CONSTRAINT, int32_t(c[CONSTRAINT_INDEX])};
     if (open == 0) {  // every literal holds
         backjump.conflictSeeds.push_back(why);
@@ -330,8 +330,7 @@ bool MODELGENERATOR::shortenConstraints(int32_t a, bool positive, INTERPRETATION
         uint32_t* c = layout.constraintAt(h);
         uint32_t& open = c[positive ? CONSTRAINT_OPENPOS : CONSTRAINT_OPENNEG];
         setCounter(open, open - 1);
-        // Two open literals or more: the test has nothing to do (no call).
-        if (c[CONSTRAINT_OPENPOS] + c[CONSTRAINT_OPENNEG] < 2 && !constraintTest(c, I)) return false;
+        if (!constraintTest(c, I)) return false;
     }
     for (int32_t w : occurrencesOf(positive ? posWeakOccurrences : negWeakOccurrences, a)) {
         GROUNDWEAKCONSTRAINT& wc = (*groundWeakConstraints)[w];
