@@ -209,16 +209,19 @@ bool logBroken(const MODELGENERATOR& g, const INTERPRETATION& I, INVARIANTFINDIN
     return false;
 }
 
-// An undo trail holds the markers of levels 0 to its top level, in order.
+// An undo trail holds where levels 0 to its top level start, in order, and
+// a cell in every entry.
 template <class CELL>
 bool trailBroken(const UNDOTRAIL<CELL>& trail, const char* name, INVARIANTFINDING& f) {
-    int64_t next = 0;
+    if (int64_t(trail.levelStarts.size()) != int64_t(trail.topLevel) + 1)
+        return f.broken(name, trail.topLevel + 1, trail.levelStarts.size());
+    size_t previous = 0;
+    for (size_t start : trail.levelStarts) {
+        if (start < previous || start > trail.entries.size()) return f.broken(name, start, previous);
+        previous = start;
+    }
     for (const auto& entry : trail.entries)
-        if (!entry.cell) {
-            if (entry.old != next) return f.broken(name, entry.old, next);
-            ++next;
-        }
-    if (next - 1 != trail.topLevel) return f.broken(name, trail.topLevel + 1, next);
+        if (!entry.cell) return f.broken(name, 0, 1);
     return false;
 }
 
@@ -353,8 +356,8 @@ bool MODELGENERATOR::fullInvariantBroken(const INTERPRETATION& I, INVARIANTFINDI
     }
     if (aggregatesBroken(I, f)) return true;
     if (keptRecordsBroken(*this, f) || keptUnitsBroken(*this, f)) return true;
-    if (logBroken(*this, I, f) || trailBroken(counterTrail, "the level markers of the counter trail", f) ||
-        trailBroken(supportTrail, "the level markers of the support trail", f) || checkAtomsBroken(*this, I, f))
+    if (logBroken(*this, I, f) || trailBroken(counterTrail, "the level starts of the counter trail", f) ||
+        trailBroken(supportTrail, "the level starts of the support trail", f) || checkAtomsBroken(*this, I, f))
         return true;
     if (gusActive)
         for (size_t c = 0; c < gusQueued.size(); ++c)

@@ -421,8 +421,7 @@ void MODELGENERATOR::syncLookaheadCache(const INTERPRETATION& I) {
         if (I.atomLog[cache.atomLogSynced].atom >= 0) pendChange(I.atomLog[cache.atomLogSynced].atom);
     const auto& entries = supportTrail.entries;
     for (; cache.supportTrailSynced < entries.size(); ++cache.supportTrailSynced)
-        if (entries[cache.supportTrailSynced].cell)
-            pendChange(int32_t(entries[cache.supportTrailSynced].cell - supportCount.data()));
+        pendChange(int32_t(entries[cache.supportTrailSynced].cell - supportCount.data()));
     // Only what differs from the last sync counts: an atom changed and
     // restored since (a branch undone, a completed candidate) left every
     // counter and support count it touched as it was.
@@ -460,12 +459,8 @@ void MODELGENERATOR::dropUndoneLookaheads(const INTERPRETATION& I) {
     }
     if (level < supportTrail.topLevel) {
         const auto& entries = supportTrail.entries;
-        for (size_t i = entries.size(); i-- > 0;) {
-            if (entries[i].cell)
-                pendChange(int32_t(entries[i].cell - supportCount.data()));
-            else if (entries[i].old == level + 1)
-                break;
-        }
+        for (size_t i = supportTrail.startAbove(level); i < entries.size(); ++i)
+            pendChange(int32_t(entries[i].cell - supportCount.data()));
     }
 }
 

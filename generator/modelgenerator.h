@@ -547,7 +547,7 @@ public:
     // ---- Rule-level propagation (rules.cpp) ----
     bool propagateRule(GROUNDRULE& rule, INTERPRETATION& interpretation);
     // sole: the rule's head atom when it is the only one, else -1.
-    bool onRuleBodyFalse(GROUNDRULE& rule, int32_t sole, INTERPRETATION& interpretation);
+    bool onRuleBodyFalse(GROUNDRULE& rule, int32_t sole, size_t listed, INTERPRETATION& interpretation);
     bool onRuleHeadTrue(GROUNDRULE& rule, int32_t atom, INTERPRETATION& interpretation);
     bool forceSingleSupport(int32_t atom, INTERPRETATION& interpretation);
     bool falsifyLastWeakLiteral(int32_t weak, INTERPRETATION& interpretation);
@@ -594,6 +594,11 @@ private:
     // Counter and support changes, logged at the current level.
     void setCounter(uint32_t& cell, uint32_t value) {
         counterTrail.push(level, &cell);
+        cell = value;
+    }
+    // setCounter after counterTrail.openRoom made room for the entry.
+    void setCounterInRoom(uint32_t& cell, uint32_t value) {
+        counterTrail.pushInRoom(&cell);
         cell = value;
     }
     void setSupport(int32_t atom, int32_t value) {
@@ -657,6 +662,8 @@ private:
     // rules.cpp
     // One rule less supports head atom h: support count, unfounded-set queue
     // and what the new count forces. False on a conflict.
+    // IN_ROOM: supportTrail's level is open and has room for the entry.
+    template <bool IN_ROOM>
     bool loseSupport(int32_t h, INTERPRETATION& interpretation);
     bool supportRunsOut(int32_t h, int32_t value, INTERPRETATION& interpretation);
 

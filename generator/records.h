@@ -2,6 +2,8 @@
 // trails, event queues, the heuristic record of a propagation, the counters
 // it keeps in ground rules and constraints, and per-atom occurrence lists.
 #pragma once
+#include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -13,9 +15,69 @@
 
 namespace veltra {
 
-// An undo trail of cells of one type: (cell, old value) pairs, and level
-// markers (null cell, the level as value) written lazily, only for levels at
-// which something is logged.
+// The entries of an undo trail: a flat buffer whose appended entries are
+// not constructed first (a vector's emplace_back writes each one twice), and
+// whose room can be made once for a run of pushes.
+template <class ENTRY>
+class TRAILENTRIES {
+public:
+    TRAILENTRIES() = default;
+    TRAILENTRIES(TRAILENTRIES&& other) noexcept { swap(other); }
+    TRAILENTRIES& operator=(TRAILENTRIES&& other) noexcept {
+        TRAILENTRIES(std::move(other)).swap(*this);
+        return *this;
+    }
+
+    ENTRY* data() { return store.get(); }
+    const ENTRY* data() const { return store.get(); }
+    size_t size() const { return size_t(top - store.get()); }
+    bool empty() const { return top == store.get(); }
+    const ENTRY& operator[](size_t i) const { return store[i]; }
+    const ENTRY* begin() const { return store.get(); }
+    const ENTRY* end() const { return top; }
+    const ENTRY& back() const { return top[-1]; }
+    void pop_back() { --top; }
+    // pre: n <= size().
+    void resize(size_t n) { top = store.get() + n; }
+    // An entry at the end, its fields for the caller to write.
+    ENTRY& append() {
+        if (top == limit) grow(1);
+        return *top++;
+    }
+    // pre: room(n) made since the last append beyond it.
+    ENTRY& appendInRoom() {
+        assert(top < limit);
+        return *top++;
+    }
+    // Room for n more entries.
+    void room(size_t n) {
+        if (size_t(limit - top) < n) grow(n);
+    }
+
+private:
+    std::unique_ptr<ENTRY[]> store;
+    ENTRY* top = nullptr;
+    ENTRY* limit = nullptr;
+
+    void swap(TRAILENTRIES& other) noexcept {
+        std::swap(store, other.store);
+        std::swap(top, other.top);
+        std::swap(limit, other.limit);
+    }
+    [[gnu::noinline]] void grow(size_t n) {
+        const size_t used = size(), capacity = size_t(limit - store.get());
+        const size_t wanted = std::max(std::max(2 * capacity, used + n), size_t(256));
+        std::unique_ptr<ENTRY[]> bigger(new ENTRY[wanted]);
+        std::copy(store.get(), top, bigger.get());
+        store = std::move(bigger);
+        top = store.get() + used;
+        limit = store.get() + wanted;
+    }
+};
+
+// An undo trail of cells of one type: (cell, old value) pairs, and where
+// each level's entries start, opened lazily: levels are opened only when
+// something is logged at them (the ones skipped start where the next does).
 template <class CELL>
 struct UNDOTRAIL {
     struct ENTRY {
@@ -23,7 +85,8 @@ struct UNDOTRAIL {
         CELL old;
     };
     static_assert(sizeof(void*) != 8 || sizeof(ENTRY) == 16, "an undo entry is two words");
-    std::vector<ENTRY> entries;
+    TRAILENTRIES<ENTRY> entries;
+    std::vector<size_t> levelStarts;  // one per level 0 to topLevel
     int32_t topLevel = -1;
 
     // pre: level >= topLevel or the caller undoes first.
@@ -31,42 +94,54 @@ struct UNDOTRAIL {
         openLevel(level);
         pushOnTop(cell);
     }
-    // The markers up to level, so that pushOnTop logs at it.
+    // The levels up to level opened, so that pushOnTop logs at it.
     void openLevel(int32_t level) {
-        while (topLevel < level) entries.push_back(ENTRY{nullptr, static_cast<CELL>(++topLevel)});
+        while (topLevel < level) {
+            levelStarts.push_back(entries.size());
+            ++topLevel;
+        }
     }
-    void pushOnTop(CELL* cell) {
-        // Stored field by field: a two-word entry built aside and copied
-        // whole would wait for its halves to be written first.
-        ENTRY& e = entries.emplace_back();
-        e.cell = cell;
-        e.old = *cell;
+    void pushOnTop(CELL* cell) { write(entries.append(), cell); }
+    // openLevel and room for n pushes made in one step: the pushes of a run
+    // whose length is known test neither.
+    void openRoom(int32_t level, size_t n) {
+        openLevel(level);
+        entries.room(n);
     }
+    void pushInRoom(CELL* cell) { write(entries.appendInRoom(), cell); }
+    // Where the entries logged above level start (pre: level < topLevel).
+    size_t startAbove(int32_t level) const { return levelStarts[size_t(level) + 1]; }
     // Restores every cell changed above level.
     void undoTo(int32_t level) {
         if (level >= topLevel) return;
-        // Walked by index, the size set once: a cell written through a
-        // pointer might be the vector's own end as far as the compiler knows.
-        const ENTRY* data = entries.data();
-        size_t n = entries.size();
-        while (n != 0) {
-            const ENTRY e = data[--n];
-            if (e.cell)
-                *e.cell = e.old;
-            else if (static_cast<int32_t>(e.old) == level + 1)
-                break;
-        }
-        entries.resize(n);
+        const size_t start = startAbove(level);
+        restoreFrom(start);
+        entries.resize(start);
+        levelStarts.resize(size_t(level) + 1);
         topLevel = level;
     }
     // Restores every cell ever logged and empties the trail.
     void unwind() {
-        while (!entries.empty()) {
-            const ENTRY& e = entries.back();
-            if (e.cell) *e.cell = e.old;
-            entries.pop_back();
-        }
+        restoreFrom(0);
+        entries.resize(0);
+        levelStarts.clear();
         topLevel = -1;
+    }
+
+private:
+    // Stored field by field: a two-word entry built aside and copied whole
+    // would wait for its halves to be written first.
+    static void write(ENTRY& e, CELL* cell) {
+        e.cell = cell;
+        e.old = *cell;
+    }
+    // Restores the cells of the entries from start on, the last first.
+    void restoreFrom(size_t start) {
+        const ENTRY* const stop = entries.data() + start;
+        for (const ENTRY* p = entries.end(); p != stop;) {
+            --p;
+            *p->cell = p->old;
+        }
     }
 };
 

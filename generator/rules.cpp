@@ -78,9 +78,14 @@ bool MODELGENERATOR::propagateRule(GROUNDRULE& r, INTERPRETATION& I) {
     return false;
 }
 
+template <bool IN_ROOM>
 [[gnu::always_inline]] inline bool MODELGENERATOR::loseSupport(int32_t h, INTERPRETATION& I) {
     const int32_t left = supportCount[h] - 1;
-    setSupport(h, left);
+    if constexpr (IN_ROOM)
+        supportTrail.pushInRoom(&supportCount[h]);
+    else
+        supportTrail.push(level, &supportCount[h]);
+    supportCount[h] = left;
     const int32_t v = I.values[h];
     if (v != TV_FALSE) queueAtomForGUS(h);
     if (left == 0 || left == 1) return supportRunsOut(h, v, I);
@@ -96,29 +101,34 @@ bool MODELGENERATOR::propagateRule(GROUNDRULE& r, INTERPRETATION& I) {
 }
 
 // Inlined into the loop over an atom's rules, which a false atom runs for
-// many rules per event.
-[[gnu::always_inline]] inline bool MODELGENERATOR::onRuleBodyFalse(GROUNDRULE& r, int32_t sole, INTERPRETATION& I) {
+// many rules per event. The trails have room for two counters and one
+// support count of this rule and of each after it in the list (listed).
+[[gnu::always_inline]] inline bool MODELGENERATOR::onRuleBodyFalse(GROUNDRULE& r, int32_t sole, size_t listed,
+                                                                  INTERPRETATION& I) {
     noteSourceRuleChanged(r);
     if (ruleStatus(r) != 0) {
-        if (ruleStatus(r) == 2) setCounter(ruleStatus(r), 3);
+        if (ruleStatus(r) == 2) setCounterInRoom(ruleStatus(r), 3);
         if (soleTrueHead(r) != 0) {
             const int32_t h = sole >= 0 ? sole : headAtoms(r)[soleTrueHead(r) - 1];
-            setSupport(h, supportCount[h] - 1);
+            supportTrail.pushInRoom(&supportCount[h]);
+            --supportCount[h];
             queueAtomForGUS(h);
             if (supportCount[h] == 0) {  // a true atom lost its last support
                 noteConflict(REASON_SUPPORT, h);
                 return false;
             }
-            setCounter(soleTrueHead(r), 0);
+            setCounterInRoom(soleTrueHead(r), 0);
         }
         return true;
     }
     if (openHead(r) == 0 || bodyUndefined(r) == 0) ++currentInfo.itemsSatisfiedClosed;
     ++currentInfo.itemsSatisfied;
-    setCounter(ruleStatus(r), 1);
-    if (sole >= 0) return loseSupport(sole, I);
-    for (int32_t h : headAtoms(r))
-        if (!loseSupport(h, I)) return false;
+    setCounterInRoom(ruleStatus(r), 1);
+    if (sole >= 0) return loseSupport<true>(sole, I);
+    const LISTVIEW<int32_t> hs = headAtoms(r);
+    supportTrail.entries.room(hs.size() + listed);  // the room the rules after this one count on stays
+    for (int32_t h : hs)
+        if (!loseSupport<true>(h, I)) return false;
     return true;
 }
 
@@ -133,8 +143,13 @@ bool MODELGENERATOR::ruleBodyFalseForList(LISTVIEW<uint32_t> ruleList, INTERPRET
         __builtin_prefetch(&rules[k].counters[0], 1);
         __builtin_prefetch(&soleHeads[k]);
     }
+    // The level opened and the room made once for the list: nothing the
+    // loop calls logs on these trails.
+    size_t listed = ruleList.size();
+    counterTrail.openRoom(level, 2 * listed);
+    supportTrail.openRoom(level, listed);
     for (uint32_t k : ruleList)
-        if (!onRuleBodyFalse(rules[k], soleHeads[k], I)) return false;
+        if (!onRuleBodyFalse(rules[k], soleHeads[k], listed--, I)) return false;
     return true;
 }
 
@@ -148,7 +163,7 @@ bool MODELGENERATOR::onRuleHeadTrue(GROUNDRULE& r, int32_t atom, INTERPRETATION&
     for (size_t k = 0; k < hs.size(); ++k) {
         if (hs[k] == atom)
             setCounter(soleTrueHead(r), static_cast<uint32_t>(k + 1));
-        else if (!loseSupport(hs[k], I))
+        else if (!loseSupport<false>(hs[k], I))
             return false;
     }
     return true;
