@@ -210,6 +210,12 @@ void REFUTATIONORACLE::build(const INTERPRETATION& I) {
     built_ = true;
     atomCount = int32_t(I.values.size());
     solver = std::make_unique<CDCLSOLVER>();
+    // The atoms, a body variable per rule of several body literals and at
+    // most one support variable per head atom of a disjunctive rule.
+    size_t variables = size_t(atomCount);
+    for (const GROUNDRULE& r : *g->groundRules)
+        variables += (r.body && r.body->literals.size() > 1 ? 1 : 0) + (r.head->size() > 1 ? r.head->size() : 0);
+    solver->reserveVariables(int32_t(std::min(variables, size_t(INT32_MAX))));
     for (int32_t a = 0; a < atomCount; ++a) solver->setPhase(solver->addVariable(), false);
     solver->setModelCheck(this);
     readProgram();

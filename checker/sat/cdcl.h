@@ -124,6 +124,8 @@ public:
     CDCLSETTINGS settings;
 
     int32_t addVariable();  // a new unassigned variable; returns its number, from 0
+    // Room for n variables in all, so that adding them moves no watch list.
+    void reserveVariables(int32_t n);
     int32_t variableCount() const { return int32_t(levels.size()); }
     // The polarity tried first when v is decided, until a backtrack saves another.
     void setPhase(int32_t v, bool value) { phases[size_t(v)] = value ? 1 : 0; }

@@ -31,6 +31,22 @@ int32_t CDCLSOLVER::addVariable() {
     return v;
 }
 
+void CDCLSOLVER::reserveVariables(int32_t n) {
+    const size_t v = size_t(n), l = 2 * v;
+    values.reserve(l);
+    watches.reserve(l);
+    binaries.reserve(l);
+    levels.reserve(v);
+    reasons.reserve(v);
+    positions.reserve(v);
+    activity.reserve(v);
+    phases.reserve(v);
+    marks.reserve(v);
+    order.heap.reserve(v);
+    order.position.reserve(v);
+    trail.reserve(v);
+}
+
 float CDCLSOLVER::activityOf(CDCLREF c) const {
     float a;
     std::memcpy(&a, &arena[c + 2], sizeof a);
