@@ -634,13 +634,13 @@ private:
     bool weakConstraintTest(int32_t weak, INTERPRETATION& interpretation);
     void satisfyConstraints(LISTVIEW<uint32_t> handles);
     void satisfyManyConstraints(LISTVIEW<uint32_t> handles);
-    // Marks the constraint of handle satisfied, logged on counterTrail at
-    // the open level; 1 when it was not marked yet.
+    // Marks the constraint of handle satisfied, logged on counterTrail in
+    // the room made at the open level; 1 when it was not marked yet.
     int32_t markSatisfied(uint32_t handle) {
         uint32_t& word = layout.constraintSatisfiedBits[PROGRAMLAYOUT::satisfiedWord(handle)];
         const uint32_t bit = PROGRAMLAYOUT::satisfiedBit(handle);
         if (word & bit) return 0;
-        counterTrail.pushOnTop(&word);
+        counterTrail.pushInRoom(&word);
         word |= bit;
         return 1;
     }

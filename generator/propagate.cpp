@@ -214,7 +214,7 @@ inline void MODELGENERATOR::satisfyConstraints(LISTVIEW<uint32_t> handles) {
         return;
     }
     int32_t newly = 0;
-    counterTrail.openLevel(level);
+    counterTrail.openRoom(level, handles.size());
     for (uint32_t h : handles) newly += markSatisfied(h);
     currentInfo.itemsSatisfied += newly;
     currentInfo.itemsSatisfiedClosed += newly;
@@ -223,7 +223,7 @@ inline void MODELGENERATOR::satisfyConstraints(LISTVIEW<uint32_t> handles) {
 // The long lists apart, so that the short ones' calls keep a small frame.
 void MODELGENERATOR::satisfyManyConstraints(LISTVIEW<uint32_t> handles) {
     int32_t newly = 0;
-    counterTrail.openLevel(level);
+    counterTrail.openRoom(level, handles.size());
     layout.forUnsatisfiedConstraints(handles, [&](uint32_t h) {
         newly += markSatisfied(h);  // listed twice: marked once
         return true;
@@ -324,12 +324,15 @@ bool MODELGENERATOR::shortenConstraints(int32_t a, bool positive, INTERPRETATION
     const LISTVIEW<uint32_t> handles =
         eventList(layout.eventRun(a), positive ? EVENTS_POSCONSTRAINT : EVENTS_NEGCONSTRAINT);
     prefetchConstraints(handles);
+    // Room for a counter per constraint made once: a constraint's test logs
+    // nothing on counterTrail.
+    counterTrail.openRoom(level, handles.size());
     // Each constraint not satisfied loads its record anyway: no gathering.
     for (uint32_t h : handles) {
         if (layout.constraintSatisfiedAt(h) != 0) continue;
         uint32_t* c = layout.constraintAt(h);
         uint32_t& open = c[positive ? CONSTRAINT_OPENPOS : CONSTRAINT_OPENNEG];
-        setCounter(open, open - 1);
+        setCounterInRoom(open, open - 1);
         if (!constraintTest(c, I)) return false;
     }
     for (int32_t w : occurrencesOf(positive ? posWeakOccurrences : negWeakOccurrences, a)) {
