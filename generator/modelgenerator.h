@@ -605,6 +605,11 @@ private:
         supportTrail.push(level, &supportCount[atom]);
         supportCount[atom] = value;
     }
+    // setSupport after supportTrail.openRoom made room for the entry.
+    void setSupportInRoom(int32_t atom, int32_t value) {
+        supportTrail.pushInRoom(&supportCount[atom]);
+        supportCount[atom] = value;
+    }
     void noteAssignment(int32_t atom, REASON why, const INTERPRETATION& interpretation) {
         if (!backjump.notingReasons) return;
         backjump.reasonOf[atom] = why;

@@ -35,8 +35,6 @@ public:
     const ENTRY& operator[](size_t i) const { return store[i]; }
     const ENTRY* begin() const { return store.get(); }
     const ENTRY* end() const { return top; }
-    const ENTRY& back() const { return top[-1]; }
-    void pop_back() { --top; }
     // pre: n <= size().
     void resize(size_t n) { top = store.get() + n; }
     // An entry at the end, its fields for the caller to write.

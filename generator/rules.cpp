@@ -82,10 +82,9 @@ template <bool IN_ROOM>
 [[gnu::always_inline]] inline bool MODELGENERATOR::loseSupport(int32_t h, INTERPRETATION& I) {
     const int32_t left = supportCount[h] - 1;
     if constexpr (IN_ROOM)
-        supportTrail.pushInRoom(&supportCount[h]);
+        setSupportInRoom(h, left);
     else
-        supportTrail.push(level, &supportCount[h]);
-    supportCount[h] = left;
+        setSupport(h, left);
     const int32_t v = I.values[h];
     if (v != TV_FALSE) queueAtomForGUS(h);
     if (left == 0 || left == 1) return supportRunsOut(h, v, I);
@@ -110,8 +109,7 @@ template <bool IN_ROOM>
         if (ruleStatus(r) == 2) setCounterInRoom(ruleStatus(r), 3);
         if (soleTrueHead(r) != 0) {
             const int32_t h = sole >= 0 ? sole : headAtoms(r)[soleTrueHead(r) - 1];
-            supportTrail.pushInRoom(&supportCount[h]);
-            --supportCount[h];
+            setSupportInRoom(h, supportCount[h] - 1);
             queueAtomForGUS(h);
             if (supportCount[h] == 0) {  // a true atom lost its last support
                 noteConflict(REASON_SUPPORT, h);
@@ -126,7 +124,8 @@ template <bool IN_ROOM>
     setCounterInRoom(ruleStatus(r), 1);
     if (sole >= 0) return loseSupport<true>(sole, I);
     const LISTVIEW<int32_t> hs = headAtoms(r);
-    supportTrail.entries.room(hs.size() + listed);  // the room the rules after this one count on stays
+    // Room for this rule's head atoms and one for each rule after it.
+    supportTrail.entries.room(hs.size() + listed - 1);
     for (int32_t h : hs)
         if (!loseSupport<true>(h, I)) return false;
     return true;
