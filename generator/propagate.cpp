@@ -2,6 +2,9 @@
 // that keep the counters of rules, constraints and weak constraints and the
 // support counts exact, with the constraint, weak-constraint and support
 // steps they trigger.
+#include <algorithm>
+#include <cassert>
+
 #include "generator/modelgenerator.h"
 
 namespace veltra {
@@ -365,7 +368,10 @@ void MODELGENERATOR::prefetchNextEvent() {
     const EVENT& next = eventQueue.events[eventQueue.head];
     if (next.value == TV_TRUE) return;
     const uint32_t* run = layout.eventRun(next.atom);
-    if (next.value != TV_FALSE) prefetchConstraints(eventList(run, EVENTS_POSCONSTRAINT));
+    if (next.value != TV_FALSE)
+        prefetchConstraints(eventList(run, EVENTS_POSCONSTRAINT));
+    else if (supportCount[next.atom] == 0)
+        return;  // onFalse passes over its head rules then
     prefetchRules(eventList(run, EVENTS_HEAD));
 }
 
@@ -377,7 +383,11 @@ void MODELGENERATOR::prefetchRules(LISTVIEW<uint32_t> ruleList) const {
 bool MODELGENERATOR::onFalse(int32_t a, INTERPRETATION& I) {
     const uint32_t* run = layout.eventRun(a);
     const LISTVIEW<uint32_t> heads = eventList(run, EVENTS_HEAD), positive = eventList(run, EVENTS_POSCONSTRAINT);
-    prefetchRules(heads);
+    // Each rule with a in its head counts as a support of a until it is
+    // satisfied: with none left, every such rule is, and the loop over them
+    // below would change nothing. Most false atoms got false that way.
+    const bool openHeadRules = supportCount[a] != 0;
+    if (openHeadRules) prefetchRules(heads);
     if (anyAggregateAtom && isAggregateAtom(a))
         onAggregateAtomFalse(a, I);
     else if (!aggregateMemberships.items.empty() && !updateAggregatesOf(a, false, I))
@@ -387,12 +397,16 @@ bool MODELGENERATOR::onFalse(int32_t a, INTERPRETATION& I) {
     for (int32_t w : occurrencesOf(posWeakOccurrences, a)) satisfyWeakConstraint(w);
     for (uint32_t k : eventList(run, EVENTS_NEGBODY))
         if (!bodyUpdate(ruleAt(k), false, TV_FALSE, I)) return false;
-    for (uint32_t k : heads) {
-        GROUNDRULE& r = ruleAt(k);
-        if (ruleStatus(r) != 0) continue;
-        setCounter(openHead(r), openHead(r) - 1);
-        if (undefinedLiterals(r) < 2 && !propagateRule(r, I)) return false;
-        if (openHead(r) == 0) ++currentInfo.itemsClosed;
+    if (openHeadRules) {
+        for (uint32_t k : heads) {
+            GROUNDRULE& r = ruleAt(k);
+            if (ruleStatus(r) != 0) continue;
+            setCounter(openHead(r), openHead(r) - 1);
+            if (undefinedLiterals(r) < 2 && !propagateRule(r, I)) return false;
+            if (openHead(r) == 0) ++currentInfo.itemsClosed;
+        }
+    } else {
+        assert(std::none_of(heads.begin(), heads.end(), [&](uint32_t k) { return ruleStatus(ruleAt(k)) == 0; }));
     }
     // Most atoms occur in no constraint negated: no call then.
     if (eventList(run, EVENTS_NEGCONSTRAINT).empty() && negWeakOccurrences.items.empty()) return true;
