@@ -105,6 +105,7 @@ GROUNDRULE::GROUNDRULE(const std::vector<ATOMID>* h, const GROUNDCONJUNCTION* b)
 
 GROUNDRULE::GROUNDRULE(const GROUNDRULE& other) : GROUNDRULE(other.head.get(), other.body.get()) {
     word = other.word;
+    word2 = other.word2;
     std::copy(other.counters, other.counters + 7, counters);
 }
 
@@ -113,6 +114,7 @@ GROUNDRULE& GROUNDRULE::operator=(const GROUNDRULE& other) {
     head = other.head ? std::make_unique<std::vector<ATOMID>>(*other.head) : nullptr;
     body = other.body ? std::make_unique<GROUNDCONJUNCTION>(*other.body) : nullptr;
     word = other.word;
+    word2 = other.word2;
     flag1 = other.flag1;
     notHeadCycle = other.notHeadCycle;
     std::copy(other.counters, other.counters + 7, counters);

@@ -107,6 +107,7 @@ bool MODELGENERATOR::initDataStructures(INTERPRETATION& I) {
 bool MODELGENERATOR::indexRules(INTERPRETATION& I) {
     indexRuleOccurrences();
     layout.layOutRules(*groundRules);
+    for (GROUNDRULE& r : *groundRules) soleHeadAtom(r) = r.head->size() == 1 ? (*r.head)[0] : -1;
     // Counters and support counts against the interpretation; a violated
     // rule ends the indexing.
     for (GROUNDRULE& r : *groundRules)

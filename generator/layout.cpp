@@ -8,14 +8,12 @@ namespace veltra {
 
 void PROGRAMLAYOUT::layOutRules(const std::vector<GROUNDRULE>& records) {
     ruleShapes.resize(records.size());
-    soleHead.assign(records.size(), -1);
     ruleAtoms.clear();
     for (size_t k = 0; k < records.size(); ++k) {
         const GROUNDRULE& r = records[k];
         RULESHAPE& s = ruleShapes[k];
         s.start = uint32_t(ruleAtoms.size());
         s.heads = uint32_t(r.head->size());
-        if (s.heads == 1) soleHead[k] = (*r.head)[0];
         s.positive = r.body ? uint32_t(r.body->firstNegative) : 0;
         s.negative = r.body ? uint32_t(r.body->literals.size() - r.body->firstNegative) : 0;
         ruleAtoms.insert(ruleAtoms.end(), r.head->begin(), r.head->end());
@@ -116,7 +114,6 @@ void PROGRAMLAYOUT::release() {
     std::vector<RULESHAPE>().swap(ruleShapes);
     decltype(eventLists)().swap(eventLists);
     std::vector<int32_t>().swap(ruleAtoms);
-    std::vector<int32_t>().swap(soleHead);
 }
 
 }  // namespace veltra

@@ -54,10 +54,6 @@ struct PROGRAMLAYOUT {
     };
     std::vector<RULESHAPE> ruleShapes;
     std::vector<int32_t> ruleAtoms;
-    // Per rule: its head atom when the head has exactly one, else -1. Most
-    // rules have one, and a body turning false reads it here instead of
-    // through the rule's shape and atom list.
-    std::vector<int32_t> soleHead;
     LISTVIEW<int32_t> headAtoms(size_t rule) const {
         const RULESHAPE& s = ruleShapes[rule];
         return LISTVIEW<int32_t>{ruleAtoms.data() + s.start, ruleAtoms.data() + s.start + s.heads};

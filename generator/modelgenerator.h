@@ -101,7 +101,7 @@ public:
         return layout.headAtoms(size_t(&r - ruleRecords));
     }
     // r's head atom when its head has exactly one, else -1.
-    int32_t soleHeadOf(const GROUNDRULE& r) const { return layout.soleHead[size_t(&r - ruleRecords)]; }
+    int32_t soleHeadOf(const GROUNDRULE& r) const { return soleHeadAtom(r); }
     GROUNDRULE& ruleAt(uint32_t index) const { return ruleRecords[index]; }
     // Constraint handles (see layout.h), while indexing builds the event lists.
     OCCURRENCES<uint32_t> posConstraintOccurrences;
@@ -547,7 +547,7 @@ public:
     // ---- Rule-level propagation (rules.cpp) ----
     bool propagateRule(GROUNDRULE& rule, INTERPRETATION& interpretation);
     // sole: the rule's head atom when it is the only one, else -1.
-    bool onRuleBodyFalse(GROUNDRULE& rule, int32_t sole, size_t listed, INTERPRETATION& interpretation);
+    bool onRuleBodyFalse(GROUNDRULE& rule, size_t listed, INTERPRETATION& interpretation);
     bool onRuleHeadTrue(GROUNDRULE& rule, int32_t atom, INTERPRETATION& interpretation);
     bool forceSingleSupport(int32_t atom, INTERPRETATION& interpretation);
     bool falsifyLastWeakLiteral(int32_t weak, INTERPRETATION& interpretation);

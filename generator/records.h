@@ -252,6 +252,11 @@ inline uint32_t undefinedLiterals(GROUNDRULE& r) { return r.counters[1] + bodyUn
 // of the component under test to become founded.
 inline uint8_t& gusPending(GROUNDRULE& r) { return r.flag1; }
 inline int32_t& gusPendingBody(GROUNDRULE& r) { return r.word; }
+// The rule's head atom when its head has exactly one, else -1. Most rules
+// have one, and a body turning false reads it from the record's own line
+// instead of through the rule's shape and atom list.
+inline int32_t& soleHeadAtom(GROUNDRULE& r) { return r.word2; }
+inline int32_t soleHeadAtom(const GROUNDRULE& r) { return r.word2; }
 
 // Counters of a GROUNDCONSTRAINT (also of a weak constraint): satisfied is 1
 // once a literal is false; openPos and openNeg count literals whose atom is

@@ -102,9 +102,9 @@ template <bool IN_ROOM>
 // Inlined into the loop over an atom's rules, which a false atom runs for
 // many rules per event. The trails have room for two counters and one
 // support count of this rule and of each after it in the list (listed).
-[[gnu::always_inline]] inline bool MODELGENERATOR::onRuleBodyFalse(GROUNDRULE& r, int32_t sole, size_t listed,
-                                                                  INTERPRETATION& I) {
+[[gnu::always_inline]] inline bool MODELGENERATOR::onRuleBodyFalse(GROUNDRULE& r, size_t listed, INTERPRETATION& I) {
     noteSourceRuleChanged(r);
+    const int32_t sole = soleHeadAtom(r);
     if (ruleStatus(r) != 0) {
         if (ruleStatus(r) == 2) setCounterInRoom(ruleStatus(r), 3);
         if (soleTrueHead(r) != 0) {
@@ -132,23 +132,19 @@ template <bool IN_ROOM>
 }
 
 bool MODELGENERATOR::ruleBodyFalseForList(LISTVIEW<uint32_t> ruleList, INTERPRETATION& I) {
-    // The tables read once: a store through a one-byte truth value may
-    // alias anything, and they would be loaded again for every rule.
+    // The table read once: a store through a one-byte truth value may alias
+    // anything, and it would be loaded again for every rule.
     GROUNDRULE* const rules = ruleRecords;
-    const int32_t* const soleHeads = layout.soleHead.data();
-    // A rule's counters and its sole head atom, requested for the whole list
-    // at once: the rules of an atom's body lie far apart.
-    for (uint32_t k : ruleList) {
-        __builtin_prefetch(&rules[k].counters[0], 1);
-        __builtin_prefetch(&soleHeads[k]);
-    }
+    // The rules' records, requested for the whole list at once: the rules of
+    // an atom's body lie far apart.
+    for (uint32_t k : ruleList) __builtin_prefetch(&rules[k], 1);
     // The level opened and the room made once for the list: nothing the
     // loop calls logs on these trails.
     size_t listed = ruleList.size();
     counterTrail.openRoom(level, 2 * listed);
     supportTrail.openRoom(level, listed);
     for (uint32_t k : ruleList)
-        if (!onRuleBodyFalse(rules[k], soleHeads[k], listed--, I)) return false;
+        if (!onRuleBodyFalse(rules[k], listed--, I)) return false;
     return true;
 }
 
