@@ -368,11 +368,12 @@ void MODELGENERATOR::prefetchNextEvent() {
     const EVENT& next = eventQueue.events[eventQueue.head];
     if (next.value == TV_TRUE) return;
     const uint32_t* run = layout.eventRun(next.atom);
+    const LISTVIEW<uint32_t> heads = eventList(run, EVENTS_HEAD);
     if (next.value != TV_FALSE)
         prefetchConstraints(eventList(run, EVENTS_POSCONSTRAINT));
-    else if (supportCount[next.atom] == 0)
+    else if (heads.size() > 1 && supportCount[next.atom] == 0)
         return;  // onFalse passes over its head rules then
-    prefetchRules(eventList(run, EVENTS_HEAD));
+    prefetchRules(heads);
 }
 
 void MODELGENERATOR::prefetchRules(LISTVIEW<uint32_t> ruleList) const {
@@ -385,8 +386,9 @@ bool MODELGENERATOR::onFalse(int32_t a, INTERPRETATION& I) {
     const LISTVIEW<uint32_t> heads = eventList(run, EVENTS_HEAD), positive = eventList(run, EVENTS_POSCONSTRAINT);
     // Each rule with a in its head counts as a support of a until it is
     // satisfied: with none left, every such rule is, and the loop over them
-    // below would change nothing. Most false atoms got false that way.
-    const bool openHeadRules = supportCount[a] != 0;
+    // below would change nothing. Most false atoms got false that way. A
+    // single rule is read at the cost of the support count.
+    const bool openHeadRules = heads.size() < 2 || supportCount[a] != 0;
     if (openHeadRules) prefetchRules(heads);
     if (anyAggregateAtom && isAggregateAtom(a))
         onAggregateAtomFalse(a, I);
