@@ -547,6 +547,7 @@ public:
     // ---- Rule-level propagation (rules.cpp) ----
     bool propagateRule(GROUNDRULE& rule, INTERPRETATION& interpretation);
     // sole: the rule's head atom when it is the only one, else -1.
+    template <bool GUS>
     bool onRuleBodyFalse(GROUNDRULE& rule, size_t listed, INTERPRETATION& interpretation);
     bool onRuleHeadTrue(GROUNDRULE& rule, int32_t atom, INTERPRETATION& interpretation);
     bool forceSingleSupport(int32_t atom, INTERPRETATION& interpretation);
@@ -668,7 +669,8 @@ private:
     // One rule less supports head atom h: support count, unfounded-set queue
     // and what the new count forces. False on a conflict.
     // IN_ROOM: supportTrail's level is open and has room for the entry.
-    template <bool IN_ROOM>
+    // GUS false: the unfounded-set step is known to be off.
+    template <bool IN_ROOM, bool GUS>
     bool loseSupport(int32_t h, INTERPRETATION& interpretation);
     bool supportRunsOut(int32_t h, int32_t value, INTERPRETATION& interpretation);
 

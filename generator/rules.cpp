@@ -78,7 +78,7 @@ bool MODELGENERATOR::propagateRule(GROUNDRULE& r, INTERPRETATION& I) {
     return false;
 }
 
-template <bool IN_ROOM>
+template <bool IN_ROOM, bool GUS>
 [[gnu::always_inline]] inline bool MODELGENERATOR::loseSupport(int32_t h, INTERPRETATION& I) {
     const int32_t left = supportCount[h] - 1;
     if constexpr (IN_ROOM)
@@ -86,7 +86,7 @@ template <bool IN_ROOM>
     else
         setSupport(h, left);
     const int32_t v = I.values[h];
-    if (v != TV_FALSE) queueAtomForGUS(h);
+    if (GUS && v != TV_FALSE) queueAtomForGUS(h);
     if (left == 0 || left == 1) return supportRunsOut(h, v, I);
     if (v == TV_MUSTBETRUE) {
         if (left == 2) {
@@ -102,15 +102,17 @@ template <bool IN_ROOM>
 // Inlined into the loop over an atom's rules, which a false atom runs for
 // many rules per event. The trails have room for two counters and one
 // support count of this rule and of each after it in the list (listed).
+// GUS: the unfounded-set step is on (the loop tests it once).
+template <bool GUS>
 [[gnu::always_inline]] inline bool MODELGENERATOR::onRuleBodyFalse(GROUNDRULE& r, size_t listed, INTERPRETATION& I) {
-    noteSourceRuleChanged(r);
+    if constexpr (GUS) noteSourceRuleChanged(r);
     const int32_t sole = soleHeadAtom(r);
     if (ruleStatus(r) != 0) {
         if (ruleStatus(r) == 2) setCounterInRoom(ruleStatus(r), 3);
         if (soleTrueHead(r) != 0) {
             const int32_t h = sole >= 0 ? sole : headAtoms(r)[soleTrueHead(r) - 1];
             setSupportInRoom(h, supportCount[h] - 1);
-            queueAtomForGUS(h);
+            if constexpr (GUS) queueAtomForGUS(h);
             if (supportCount[h] == 0) {  // a true atom lost its last support
                 noteConflict(REASON_SUPPORT, h);
                 return false;
@@ -122,12 +124,12 @@ template <bool IN_ROOM>
     if (openHead(r) == 0 || bodyUndefined(r) == 0) ++currentInfo.itemsSatisfiedClosed;
     ++currentInfo.itemsSatisfied;
     setCounterInRoom(ruleStatus(r), 1);
-    if (sole >= 0) return loseSupport<true>(sole, I);
+    if (sole >= 0) return loseSupport<true, GUS>(sole, I);
     const LISTVIEW<int32_t> hs = headAtoms(r);
     // Room for this rule's head atoms and one for each rule after it.
     supportTrail.entries.room(hs.size() + listed - 1);
     for (int32_t h : hs)
-        if (!loseSupport<true>(h, I)) return false;
+        if (!loseSupport<true, GUS>(h, I)) return false;
     return true;
 }
 
@@ -143,8 +145,13 @@ bool MODELGENERATOR::ruleBodyFalseForList(LISTVIEW<uint32_t> ruleList, INTERPRET
     size_t listed = ruleList.size();
     counterTrail.openRoom(level, 2 * listed);
     supportTrail.openRoom(level, listed);
-    for (uint32_t k : ruleList)
-        if (!onRuleBodyFalse(rules[k], listed--, I)) return false;
+    if (gusActive) {
+        for (uint32_t k : ruleList)
+            if (!onRuleBodyFalse<true>(rules[k], listed--, I)) return false;
+    } else {
+        for (uint32_t k : ruleList)
+            if (!onRuleBodyFalse<false>(rules[k], listed--, I)) return false;
+    }
     return true;
 }
 
@@ -158,7 +165,7 @@ bool MODELGENERATOR::onRuleHeadTrue(GROUNDRULE& r, int32_t atom, INTERPRETATION&
     for (size_t k = 0; k < hs.size(); ++k) {
         if (hs[k] == atom)
             setCounter(soleTrueHead(r), static_cast<uint32_t>(k + 1));
-        else if (!loseSupport<false>(hs[k], I))
+        else if (!loseSupport<false, true>(hs[k], I))
             return false;
     }
     return true;
