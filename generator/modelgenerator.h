@@ -100,8 +100,6 @@ public:
     LISTVIEW<int32_t> headAtoms(const GROUNDRULE& r) const {
         return layout.headAtoms(size_t(&r - ruleRecords));
     }
-    // r's head atom when its head has exactly one, else -1.
-    int32_t soleHeadOf(const GROUNDRULE& r) const { return soleHeadAtom(r); }
     GROUNDRULE& ruleAt(uint32_t index) const { return ruleRecords[index]; }
     // Constraint handles (see layout.h), while indexing builds the event lists.
     OCCURRENCES<uint32_t> posConstraintOccurrences;
@@ -546,7 +544,8 @@ public:
 
     // ---- Rule-level propagation (rules.cpp) ----
     bool propagateRule(GROUNDRULE& rule, INTERPRETATION& interpretation);
-    // sole: the rule's head atom when it is the only one, else -1.
+    // listed: this rule and those after it in the list, each with trail room
+    // made; GUS: the unfounded-set step is on.
     template <bool GUS>
     bool onRuleBodyFalse(GROUNDRULE& rule, size_t listed, INTERPRETATION& interpretation);
     bool onRuleHeadTrue(GROUNDRULE& rule, int32_t atom, INTERPRETATION& interpretation);
@@ -630,6 +629,13 @@ private:
     void prefetchOccurrences(int32_t atom);
     void prefetchConstraints(LISTVIEW<uint32_t> handles);
     void prefetchNextEvent();
+    // Whether false atom's rules with it in the head (heads) may still be
+    // open. Each such rule counts as a support of the atom until it is
+    // satisfied, so with none left every one is, and walking them changes
+    // nothing. A single rule is read at the cost of the support count.
+    bool headRulesMayBeOpen(int32_t atom, LISTVIEW<uint32_t> heads) const {
+        return heads.size() < 2 || supportCount[size_t(atom)] != 0;
+    }
     // A constraint record's test after one of its literals became true: with
     // two open literals or more nothing follows (no call); with one, its
     // complement is forced; with none, the constraint is violated (false).

@@ -371,8 +371,8 @@ void MODELGENERATOR::prefetchNextEvent() {
     const LISTVIEW<uint32_t> heads = eventList(run, EVENTS_HEAD);
     if (next.value != TV_FALSE)
         prefetchConstraints(eventList(run, EVENTS_POSCONSTRAINT));
-    else if (heads.size() > 1 && supportCount[next.atom] == 0)
-        return;  // onFalse passes over its head rules then
+    else if (!headRulesMayBeOpen(next.atom, heads))
+        return;  // onFalse passes over them
     prefetchRules(heads);
 }
 
@@ -384,11 +384,8 @@ void MODELGENERATOR::prefetchRules(LISTVIEW<uint32_t> ruleList) const {
 bool MODELGENERATOR::onFalse(int32_t a, INTERPRETATION& I) {
     const uint32_t* run = layout.eventRun(a);
     const LISTVIEW<uint32_t> heads = eventList(run, EVENTS_HEAD), positive = eventList(run, EVENTS_POSCONSTRAINT);
-    // Each rule with a in its head counts as a support of a until it is
-    // satisfied: with none left, every such rule is, and the loop over them
-    // below would change nothing. Most false atoms got false that way. A
-    // single rule is read at the cost of the support count.
-    const bool openHeadRules = heads.size() < 2 || supportCount[a] != 0;
+    // Most false atoms got false by losing their last support.
+    const bool openHeadRules = headRulesMayBeOpen(a, heads);
     if (openHeadRules) prefetchRules(heads);
     if (anyAggregateAtom && isAggregateAtom(a))
         onAggregateAtomFalse(a, I);

@@ -156,7 +156,7 @@ bool MODELGENERATOR::ruleBodyFalseForList(LISTVIEW<uint32_t> ruleList, INTERPRET
 }
 
 bool MODELGENERATOR::onRuleHeadTrue(GROUNDRULE& r, int32_t atom, INTERPRETATION& I) {
-    if (const int32_t sole = soleHeadOf(r); sole >= 0) {
+    if (const int32_t sole = soleHeadAtom(r); sole >= 0) {
         assert(sole == atom);
         setCounter(soleTrueHead(r), 1);
         return true;
