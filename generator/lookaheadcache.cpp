@@ -17,6 +17,8 @@ using QUIET = LOOKAHEADCACHE::QUIET;
 using LOOKAHEADSLOT = LOOKAHEADCACHE::LOOKAHEADSLOT;
 
 void MODELGENERATOR::weighReuse() {
+    // Whether records of many reads are worth keeping, after each computation.
+    cache.judgeKeptRecords();
     // Every 64 computations: when fewer than one lookahead in eight was
     // reused since the last look, keeping records and units costs more than
     // it saves, and the run stops keeping them; but not while the kept units
@@ -126,9 +128,9 @@ void MODELGENERATOR::startLookaheadCache() {
     cache.watchSlotBits = 1;
     while ((uint64_t(1) << cache.watchSlotBits) < 3 * uint64_t(n)) ++cache.watchSlotBits;
     cache.lookaheadSlots.assign(3 * n, LOOKAHEADSLOT());
-    cache.slotBorn.assign(3 * n, 0);
-    cache.slotClass.assign(3 * n, 0);
     for (LOOKAHEADCACHE::SIZECLASS& c : cache.sizeClasses) c = LOOKAHEADCACHE::SIZECLASS();
+    cache.keptNow.clear();
+    cache.keptBefore.clear();
     cache.slotStates.resize(3 * n);
     for (uint32_t slot = 0; slot < 3 * n; ++slot) cache.slotStates[slot] = slot ^ 1;
     cache.watchLists.clear();
@@ -157,8 +159,8 @@ void MODELGENERATOR::stopLookaheadCache() {
     if (!kept.inPass) kept = KEPTCANDIDATES();
     decltype(cache.lookaheadSlots)().swap(cache.lookaheadSlots);
     std::vector<uint32_t>().swap(cache.slotStates);
-    std::vector<uint32_t>().swap(cache.slotBorn);
-    std::vector<uint8_t>().swap(cache.slotClass);
+    decltype(cache.keptNow)().swap(cache.keptNow);
+    decltype(cache.keptBefore)().swap(cache.keptBefore);
     std::vector<WATCHLIST>().swap(cache.watchLists);
     cache.listArena.clear();
     std::vector<int32_t>().swap(cache.keptReaders);
@@ -204,7 +206,6 @@ void dropWatchers(LOOKAHEADCACHE& cache, const LOOKAHEADCACHE::WATCH* watches, u
         uint32_t& s = states[slot];
         if (s == watches[i]) {
             dropped(int32_t(slot / 3));
-            cache.noteDropped(slot);
             s ^= 1;
         }
     }

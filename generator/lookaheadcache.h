@@ -12,6 +12,7 @@
 
 #include "core/blockpool.h"
 #include "core/flatlists.h"
+#include "core/interpretation.h"
 #include "generator/records.h"
 #include "generator/reusecheck.h"
 
@@ -269,19 +270,27 @@ struct LOOKAHEADCACHE {
     // dropped by a change anywhere near any of them, often before any
     // computation could reuse it: then its watches cost and save nothing.
     // Per size class (the log2 of the atoms read, from SHORTLIVEDFROM on):
-    // of the records dropped lately, those that outlived the computation
-    // after the one that made them. In a class where fewer than one in
-    // eight did, only one record in sixteen is kept (to go on measuring);
+    // of the records kept lately and still valid when their computation
+    // ended, those still valid when the next one ended. Every such record
+    // is judged then, whether it lives on or not (were only the dropped ones
+    // counted, as they fall, a class whose records live would hardly be
+    // heard of). In a class where fewer than one in eight outlived the next
+    // computation, only one record in sixteen is kept (to go on measuring);
     // the units of the others are redone at the next computation, as they
     // would have been.
     static constexpr uint32_t SHORTLIVEDFROM = 6, SIZECLASSES = 32, SIZEWINDOW = 512;
     struct SIZECLASS {
-        uint32_t dropped = 0, outlived = 0, sampled = 0;
+        uint32_t judged = 0, outlived = 0, sampled = 0;
         bool keep = true;
     };
     SIZECLASS sizeClasses[SIZECLASSES];
-    std::vector<uint32_t> slotBorn;  // per slot: reuseComputations when its record was kept
-    std::vector<uint8_t> slotClass;  // per slot: its record's size class
+    // The records of those classes kept in this computation, and those of
+    // the one before still valid when it ended, with the watch of each.
+    struct KEPTRECORD {
+        WATCH watch;
+        uint32_t sizeClass;
+    };
+    std::vector<KEPTRECORD> keptNow, keptBefore;
     static uint32_t sizeClassOf(size_t reads) {
         uint32_t c = 0;
         while (c + 1 < SIZECLASSES && (size_t(2) << c) <= reads) ++c;
@@ -294,20 +303,28 @@ struct LOOKAHEADCACHE {
         return (++sizeClasses[c].sampled & 15) == 0;
     }
     void noteKept(uint32_t slot, size_t reads) {
-        slotBorn[slot] = uint32_t(reuseComputations);
-        slotClass[slot] = uint8_t(sizeClassOf(reads));
+        const uint32_t c = sizeClassOf(reads);
+        if (c >= SHORTLIVEDFROM) keptNow.push_back(KEPTRECORD{slotStates[slot], c});
     }
-    // The valid record of slot is dropped.
-    void noteDropped(uint32_t slot) {
-        const uint32_t c = slotClass[slot];
-        if (c < SHORTLIVEDFROM) return;
-        SIZECLASS& k = sizeClasses[c];
-        ++k.dropped;
-        if (uint32_t(reuseComputations) - slotBorn[slot] >= 2) ++k.outlived;
-        if (k.dropped < SIZEWINDOW) return;
-        k.keep = 8 * k.outlived >= k.dropped;
-        k.dropped /= 2;
-        k.outlived /= 2;
+    // At the end of a computation: the records kept in the one before are
+    // judged, and this one's still valid wait for the next. Those already
+    // dropped within their own computation (by the complements of failed
+    // lookaheads) are not judged: what dropped them says nothing of what
+    // the next choice leaves.
+    void judgeKeptRecords() {
+        for (const KEPTRECORD& r : keptBefore) {
+            SIZECLASS& k = sizeClasses[r.sizeClass];
+            ++k.judged;
+            if (watchLive(r.watch)) ++k.outlived;
+            if (k.judged < SIZEWINDOW) continue;
+            k.keep = 8 * k.outlived >= k.judged;
+            k.judged /= 2;
+            k.outlived /= 2;
+        }
+        keptBefore.clear();
+        for (const KEPTRECORD& r : keptNow)
+            if (watchLive(r.watch)) keptBefore.push_back(r);
+        keptNow.clear();
     }
     // While a lookahead runs whose record may be kept: recordingReads set,
     // readComponent set once it ran the unfounded-set step, and the atoms

@@ -129,7 +129,6 @@ void MODELGENERATOR::dropGroup(std::vector<WATCH>& watches) {
         if (!cache.watchLive(w)) continue;
         const uint32_t slot = cache.watchSlot(w);
         assert(cache.slotValid(slot));
-        cache.noteDropped(slot);
         cache.slotStates[slot] ^= 1;
         if (kept.active) keptRecordDropped(int32_t(slot / 3));
     }

@@ -1,0 +1,77 @@
+// Which records of many reads the lookahead cache keeps: a size class is
+// judged by how many of its records outlive the computation after the one
+// that kept them.
+#include <gtest/gtest.h>
+
+#include "generator/lookaheadcache.h"
+
+namespace veltra {
+namespace {
+
+// A cache of slots only, with records kept and dropped by hand; reads = 100
+// puts every record in one size class of many reads.
+struct SLOTS {
+    LOOKAHEADCACHE cache;
+    static constexpr size_t reads = 100;
+    explicit SLOTS(uint32_t count) {
+        cache.watchSlotBits = 1;
+        while ((uint32_t(1) << cache.watchSlotBits) < count) ++cache.watchSlotBits;
+        cache.slotStates.resize(count);
+        for (uint32_t s = 0; s < count; ++s) cache.slotStates[s] = s ^ 1;
+    }
+    // Keeps a record of slot when the class is kept or samples it.
+    bool keep(uint32_t slot) {
+        if (!cache.keepsRecordOf(reads)) return false;
+        const uint32_t version = (cache.slotStates[slot] >> cache.watchSlotBits) + 1;
+        cache.slotStates[slot] = cache.watchOf(slot, version);
+        cache.noteKept(slot, reads);
+        return true;
+    }
+    void drop(uint32_t slot) {
+        if (cache.slotValid(slot)) cache.slotStates[slot] ^= 1;
+    }
+    bool classKept() const { return cache.sizeClasses[LOOKAHEADCACHE::sizeClassOf(reads)].keep; }
+};
+
+TEST(KeptRecordClasses, RecordsDroppedWithinTheirOwnComputationAreNotJudged) {
+    // Failed lookaheads apply their complements within a computation and
+    // drop many records kept in it; the records kept afterwards live on.
+    // Only the latter say what keeping the class is worth.
+    SLOTS s(4096);
+    for (int round = 0; round < 4; ++round) {
+        for (uint32_t slot = 0; slot < 1024; ++slot) s.keep(slot);
+        for (uint32_t slot = 0; slot < 1024; ++slot) s.drop(slot);
+        s.cache.judgeKeptRecords();
+    }
+    for (uint32_t slot = 1024; slot < 2048; ++slot) EXPECT_TRUE(s.keep(slot));
+    for (int computation = 0; computation < 3; ++computation) s.cache.judgeKeptRecords();
+    EXPECT_TRUE(s.classKept());
+}
+
+TEST(KeptRecordClasses, AClassWhoseRecordsDieAtTheNextChoiceIsSampledUntilTheyLive) {
+    SLOTS s(1 << 15);
+    // Records valid when their computation ends and dropped in the next:
+    // the class is then kept one record in sixteen.
+    uint32_t next = 0;
+    for (int computation = 0; computation < 4 && s.classKept(); ++computation) {
+        const uint32_t first = next;
+        for (int i = 0; i < 512; ++i) s.keep(next++);
+        s.cache.judgeKeptRecords();
+        for (uint32_t slot = first; slot < next; ++slot) s.drop(slot);
+    }
+    s.cache.judgeKeptRecords();
+    ASSERT_FALSE(s.classKept());
+    uint32_t kept = 0;
+    for (int i = 0; i < 1600; ++i) kept += s.keep(next++);
+    EXPECT_EQ(kept, 100u);
+    // The sampled records now live on: the class is kept again as soon as
+    // a window of them is judged, though no record of it is ever dropped.
+    for (int computation = 0; computation < 8 && !s.classKept(); ++computation) {
+        for (int i = 0; i < 1600; ++i) s.keep(next++);
+        s.cache.judgeKeptRecords();
+    }
+    EXPECT_TRUE(s.classKept());
+}
+
+}  // namespace
+}  // namespace veltra
