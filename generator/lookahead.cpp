@@ -349,7 +349,10 @@ bool MODELGENERATOR::assumeAndPropagate(int32_t a, bool assumeFalse, bool setTru
     const size_t reads = I.atomLog.size() - logStart + cache.forcedSupportAtoms.size();  // an upper bound
     const bool affordable = reads <= LOOKAHEADCACHE::LARGERECORD || reads <= cache.largeRecordBudget;
     const bool costsKeepable = cache.costSlotCount == 0 || !someWeakConstraintCanExceed(I.cost);
-    if (ok && cache.on && !cache.readComponent && affordable && costsKeepable && cache.keepsRecordOf(reads) &&
+    // Failed lookaheads are common in this computation: one run in sixteen.
+    const bool failing =
+        uint64_t(inconsistentLookaheads - cache.failuresBefore) * 16 > work.lookaheadsRun - cache.runBefore;
+    if (ok && cache.on && !cache.readComponent && affordable && costsKeepable && cache.keepsRecordOf(reads, failing) &&
         (cache.slotCounts.empty() || keepCountDelta(slot, logStart, I))) {
         if (reads > LOOKAHEADCACHE::LARGERECORD) cache.largeRecordBudget -= reads;
         if (!cache.slotApart.empty()) keepApartDelta(slot, logStart, I);

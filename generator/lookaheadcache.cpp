@@ -19,6 +19,8 @@ using LOOKAHEADSLOT = LOOKAHEADCACHE::LOOKAHEADSLOT;
 void MODELGENERATOR::weighReuse() {
     // Whether records of many reads are worth keeping, after each computation.
     cache.judgeKeptRecords();
+    cache.failuresBefore = inconsistentLookaheads;
+    cache.runBefore = work.lookaheadsRun;
     // Every 64 computations: when fewer than one lookahead in eight was
     // reused since the last look, keeping records and units costs more than
     // it saves, and the run stops keeping them; but not while the kept units
@@ -137,6 +139,8 @@ void MODELGENERATOR::startLookaheadCache() {
     cache.watchLists.resize(n);
     cache.listArena.clear();
     cache.reuseComputations = 0;
+    cache.failuresBefore = inconsistentLookaheads;
+    cache.runBefore = work.lookaheadsRun;
     cache.reuseRunMark = work.lookaheadsRun;
     cache.reusePerformedMark = lookaheadsPerformed;
     cache.reuseVisitedMark = work.possiblyTrueAtomsVisited;

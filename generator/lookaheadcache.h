@@ -296,12 +296,22 @@ struct LOOKAHEADCACHE {
         while (c + 1 < SIZECLASSES && (size_t(2) << c) <= reads) ++c;
         return c;
     }
-    // Whether a record that read about reads atoms is kept.
-    bool keepsRecordOf(size_t reads) {
+    // Whether a record that read about reads atoms is kept. While failed
+    // lookaheads are common in the running computation (failing), their
+    // complements change its assignment again and again, and records of
+    // many reads hardly outlive it: none is kept then (their units are
+    // redone at the next computation, as they would have been).
+    bool keepsRecordOf(size_t reads, bool failing) {
         const uint32_t c = sizeClassOf(reads);
-        if (c < SHORTLIVEDFROM || sizeClasses[c].keep) return true;
+        if (c < SHORTLIVEDFROM) return true;
+        if (failing) return false;
+        if (sizeClasses[c].keep) return true;
         return (++sizeClasses[c].sampled & 15) == 0;
     }
+    // The failed lookaheads and the lookaheads run before the running
+    // computation.
+    uint32_t failuresBefore = 0;
+    uint64_t runBefore = 0;
     void noteKept(uint32_t slot, size_t reads) {
         const uint32_t c = sizeClassOf(reads);
         if (c >= SHORTLIVEDFROM) keptNow.push_back(KEPTRECORD{slotStates[slot], c});

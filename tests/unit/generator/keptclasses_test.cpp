@@ -19,9 +19,10 @@ struct SLOTS {
         cache.slotStates.resize(count);
         for (uint32_t s = 0; s < count; ++s) cache.slotStates[s] = s ^ 1;
     }
-    // Keeps a record of slot when the class is kept or samples it.
-    bool keep(uint32_t slot) {
-        if (!cache.keepsRecordOf(reads)) return false;
+    // Keeps a record of slot when the class is kept or samples it (not
+    // while the computation's failed lookaheads are common).
+    bool keep(uint32_t slot, bool failing = false) {
+        if (!cache.keepsRecordOf(reads, failing)) return false;
         const uint32_t version = (cache.slotStates[slot] >> cache.watchSlotBits) + 1;
         cache.slotStates[slot] = cache.watchOf(slot, version);
         cache.noteKept(slot, reads);
@@ -71,6 +72,25 @@ TEST(KeptRecordClasses, AClassWhoseRecordsDieAtTheNextChoiceIsSampledUntilTheyLi
         s.cache.judgeKeptRecords();
     }
     EXPECT_TRUE(s.classKept());
+}
+
+TEST(KeptRecordClasses, WhileFailuresAreCommonNoRecordOfManyReadsIsKept) {
+    // Complements of failed lookaheads change the assignment within the
+    // computation; records of few reads are kept all the same, and the
+    // sampling of a class that is off goes on where it was.
+    SLOTS s(1 << 12);
+    EXPECT_TRUE(s.cache.keepsRecordOf(10, true));
+    for (uint32_t slot = 0; slot < 64; ++slot) EXPECT_FALSE(s.keep(slot, true));
+    s.cache.judgeKeptRecords();
+    s.cache.judgeKeptRecords();
+    EXPECT_TRUE(s.classKept());
+    s.cache.sizeClasses[LOOKAHEADCACHE::sizeClassOf(SLOTS::reads)].keep = false;
+    uint32_t kept = 0;
+    for (uint32_t slot = 64; slot < 64 + 160; ++slot) {
+        EXPECT_FALSE(s.keep(slot, true));
+        kept += s.keep(slot);
+    }
+    EXPECT_EQ(kept, 10u);
 }
 
 }  // namespace
