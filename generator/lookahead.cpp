@@ -11,6 +11,11 @@
 
 namespace veltra {
 
+namespace {
+// Failed lookaheads are common when more than one run in sixteen failed.
+bool failuresCommon(uint64_t failed, uint64_t run) { return failed * 16 > run; }
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Possibly-true literals.
 
@@ -315,10 +320,10 @@ bool MODELGENERATOR::assumeAndPropagate(int32_t a, bool assumeFalse, bool setTru
     // undone and run again noting them.
     assert(I.values[a] == TV_UNDEFINED);
     const int32_t assumed = assumeFalse ? TV_FALSE : setTrue ? TV_ASSUMED : TV_MUSTBETRUE;
-    const bool failuresCommon = uint64_t(inconsistentLookaheads) * 16 > work.lookaheadsRun;
+    const bool commonInRun = failuresCommon(inconsistentLookaheads, work.lookaheadsRun);
     backjump.notingReasons =
         settings.lookaheadReasons == REASONS_ALWAYS ||
-        (backjump.on && (gusActive || (settings.lookaheadReasons == REASONS_BY_FAILURE_SHARE && failuresCommon)));
+        (backjump.on && (gusActive || (settings.lookaheadReasons == REASONS_BY_FAILURE_SHARE && commonInRun)));
     cache.lookaheadTrailStart = aggregateTrail.entries.size();
     cache.lookaheadCounterStart = counterTrail.entries.size();
     assignChoice(a, assumed, I);
@@ -349,9 +354,9 @@ bool MODELGENERATOR::assumeAndPropagate(int32_t a, bool assumeFalse, bool setTru
     const size_t reads = I.atomLog.size() - logStart + cache.forcedSupportAtoms.size();  // an upper bound
     const bool affordable = reads <= LOOKAHEADCACHE::LARGERECORD || reads <= cache.largeRecordBudget;
     const bool costsKeepable = cache.costSlotCount == 0 || !someWeakConstraintCanExceed(I.cost);
-    // Failed lookaheads are common in this computation: one run in sixteen.
+    // Failed lookaheads are common in this computation.
     const bool failing =
-        uint64_t(inconsistentLookaheads - cache.failuresBefore) * 16 > work.lookaheadsRun - cache.runBefore;
+        failuresCommon(inconsistentLookaheads - cache.failuresBefore, work.lookaheadsRun - cache.runBefore);
     if (ok && cache.on && !cache.readComponent && affordable && costsKeepable && cache.keepsRecordOf(reads, failing) &&
         (cache.slotCounts.empty() || keepCountDelta(slot, logStart, I))) {
         if (reads > LOOKAHEADCACHE::LARGERECORD) cache.largeRecordBudget -= reads;
