@@ -401,6 +401,7 @@ void check(bool reiter, bool shapes, unsigned firstSeed, unsigned defaultCount, 
     ASSERT_TRUE(dir.ok());
     const unsigned count = veltra::randomProgramCount(defaultCount, sanitizedCount);
     const std::string family = reiter ? "-FR" : "-FD";
+    firstSeed += veltra::firstRandomSeed() - 1;
     for (unsigned seed = firstSeed; seed < firstSeed + count; ++seed) {
         PROBLEM p = GENERATOR(seed, reiter, shapes).problem();
         ORACLE o = solve(p, reiter);

@@ -6,7 +6,8 @@
 // Each instance of a test runs 50, 75 or 100 programs in the Release build and a
 // fifth of them in the sanitizer build; VELTRA_DIFFERENTIAL_PROGRAMS=N in the
 // environment makes it run N. The instances of a test keep disjoint seeds,
-// instance i taking seeds 1 + i*N to (i+1)*N.
+// instance i taking seeds 1 + i*N to (i+1)*N; VELTRA_DIFFERENTIAL_ROUND=R
+// moves them R million on, to programs no other round runs.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -74,15 +75,13 @@ MODELS clingoModels(const std::string& out) {
 
 // The seeds of a test instance whose seeds start at first in the Release
 // build, release programs apart; the sanitizer build runs sanitized programs
-// per instance (see randomProgramCount).
-struct SEEDS {
-    unsigned first, end;
-};
-
-SEEDS seedsOf(unsigned first, unsigned release, unsigned sanitized) {
+// per instance (see randomProgramCount), and a round's seeds start later
+// (see firstRandomSeed).
+veltra::SEEDS seedsOf(unsigned first, unsigned release, unsigned sanitized) {
     const unsigned count = veltra::randomProgramCount(release, sanitized);
     const unsigned instance = (first - 1) / release;
-    return {1 + instance * count, 1 + (instance + 1) * count};
+    const unsigned start = veltra::firstRandomSeed() + instance * count;
+    return {start, start + count};
 }
 
 std::string show(const MODELS& models) {
@@ -250,7 +249,7 @@ private:
 class Differential : public CLINGOCOMPARISON {};
 
 TEST_P(Differential, StratifiedProgramsAgreeWithClingo) {
-    const SEEDS seeds = seedsOf(GetParam(), 50, 10);
+    const veltra::SEEDS seeds = seedsOf(GetParam(), 50, 10);
     for (unsigned seed = seeds.first; seed < seeds.end; ++seed) {
         const std::string program = GENERATOR(seed).program();
         expectSameModels(seed, program, program, false);
@@ -339,7 +338,7 @@ private:
 class DifferentialSearch : public CLINGOCOMPARISON {
 protected:
     void compare(bool weak) {
-        const SEEDS seeds = seedsOf(GetParam(), 100, 20);
+        const veltra::SEEDS seeds = seedsOf(GetParam(), 100, 20);
         for (unsigned seed = seeds.first; seed < seeds.end; ++seed) {
             std::string veltraText, clingoText;
             UNSTRATIFIED(seed, weak).write(veltraText, clingoText);
@@ -375,7 +374,7 @@ protected:
             return veltraModels(
                 withoutModelPrefix(run(std::string(VELTRA_BINARY) + " -silent " + options + " " + path + " 2>&1")));
         };
-        const SEEDS seeds = seedsOf(GetParam(), 100, 10);
+        const veltra::SEEDS seeds = seedsOf(GetParam(), 100, 10);
         for (unsigned seed = seeds.first; seed < seeds.end; ++seed) {
             std::string veltraText, clingoText;
             UNSTRATIFIED(seed, weak).write(veltraText, clingoText);
@@ -503,7 +502,7 @@ private:
 class DifferentialExtremes : public CLINGOCOMPARISON {};
 
 TEST_P(DifferentialExtremes, MinAndMaxWithoutTrueElementsAgreeWithClingo) {
-    const SEEDS seeds = seedsOf(GetParam(), 75, 15);
+    const veltra::SEEDS seeds = seedsOf(GetParam(), 75, 15);
     for (unsigned seed = seeds.first; seed < seeds.end; ++seed) {
         std::string veltraText, clingoText;
         EXTREMES program(seed);

@@ -166,7 +166,8 @@ unsigned long long sumOverRandomPrograms(unsigned programs, unsigned long long s
                                          const std::function<unsigned long long()>& compare,
                                          std::string (*write)(RANDOM&) = randomProgram) {
     unsigned long long total = 0;
-    for (unsigned seed = 1; seed <= programs; ++seed) {
+    const unsigned first = firstRandomSeed();
+    for (unsigned seed = first; seed < first + programs; ++seed) {
         RANDOM r{seed * seedFactor + seedOffset};
         const std::string text = write(r);
         SCOPED_TRACE(text);

@@ -153,9 +153,9 @@ OUTCOME searchOnce(const std::string& text, int oracle) {
 }  // namespace
 
 TEST(RefutationOracle, SameAnswerSetsInTheSameOrder) {
-    const unsigned programs = randomProgramCount(600, 120);
+    const SEEDS seeds = randomSeeds(600, 120);
     uint64_t refutations = 0;
-    for (unsigned seed = 1; seed <= programs; ++seed) {
+    for (unsigned seed = seeds.first; seed < seeds.end; ++seed) {
         RANDOM r{seed * 0x9E3779B97F4A7C15ULL};
         refutations += sameWithAndWithout(randomProgram(r));
         if (HasFailure()) {

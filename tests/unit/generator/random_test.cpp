@@ -293,8 +293,8 @@ void checkProgram(const std::string& text, uint64_t seed) {
 }  // namespace
 
 TEST(RandomPrograms, PropagationIsSoundAgainstAnswerSets) {
-    const uint64_t programs = randomProgramCount(300, 60);
-    for (uint64_t seed = 1; seed <= programs; ++seed) {
+    const SEEDS seeds = randomSeeds(300, 60);
+    for (uint64_t seed = seeds.first; seed < seeds.end; ++seed) {
         RANDOM r{seed};
         std::string text = randomProgram(r);
         SCOPED_TRACE(text);
@@ -303,8 +303,8 @@ TEST(RandomPrograms, PropagationIsSoundAgainstAnswerSets) {
 }
 
 TEST(RandomPrograms, AggregatePropagationIsSoundAgainstAnswerSets) {
-    const uint64_t programs = randomProgramCount(300, 60);
-    for (uint64_t seed = 1; seed <= programs; ++seed) {
+    const SEEDS seeds = randomSeeds(300, 60);
+    for (uint64_t seed = seeds.first; seed < seeds.end; ++seed) {
         RANDOM r{seed};
         std::string text = randomAggregateProgram(r);
         SCOPED_TRACE(text);

@@ -309,9 +309,9 @@ TEST(LookaheadReuse, SameAnswerSetsOrderAndCountsAsWithout) {
         {"0,2,4,15,37,7,8,9,10,11", "0,0,0,0,0,0,0,0,0,0", 5, true, true, false},
         {"1009,21,6,16", "6,2,5,3", 3, true, true, false},
     };
-    const unsigned programs = randomProgramCount(300, 100);
+    const SEEDS seeds = randomSeeds(300, 100);
     uint64_t run = 0, runWithout = 0;
-    for (unsigned seed = 1; seed <= programs; ++seed) {
+    for (unsigned seed = seeds.first; seed < seeds.end; ++seed) {
         RANDOM r{seed * 2654435761ULL};
         const std::string text = seed % 6 == 0   ? randomColouring(r)
                                  : seed % 6 == 1 ? randomOptimisation(r)
@@ -335,9 +335,9 @@ TEST(LookaheadReuse, MinAndMaxThatMayHaveNoValue) {
         {"1009,21,6,16", "6,2,5,3", 3, true, true},
         {"", "", 5, true, true},
     };
-    const unsigned programs = randomProgramCount(120, 30);
+    const SEEDS seeds = randomSeeds(120, 30);
     uint64_t run = 0, runWithout = 0;
-    for (unsigned seed = 1; seed <= programs; ++seed) {
+    for (unsigned seed = seeds.first; seed < seeds.end; ++seed) {
         RANDOM r{seed * 40503ULL + 7};
         const std::string text = randomExtremes(r);
         uint64_t with = 0, without = 0;

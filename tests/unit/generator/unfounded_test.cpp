@@ -278,8 +278,8 @@ std::string searchTrace(bool incremental, bool heuristics) {
 // ends the process on a difference), so the answer sets, their order and
 // the search's counters are those of the search from scratch.
 TEST(Unfounded, IncrementalStepAgreesWithTheStepFromScratch) {
-    const uint64_t programs = randomProgramCount(400, 80);
-    for (uint64_t seed = 1; seed <= programs; ++seed) {
+    const SEEDS seeds = randomSeeds(400, 80);
+    for (uint64_t seed = seeds.first; seed < seeds.end; ++seed) {
         RANDOM r{seed};
         const std::string text = randomCyclicProgram(r, seed % 2 == 0);
         SCOPED_TRACE(text);

@@ -170,8 +170,8 @@ std::set<std::string> clingoModel(const std::string& program, bool& ok) {
 
 TEST(GroundingDifferential, StratifiedProgramsAreDecidedAlike) {
     const bool compareWithClingo = clingoInstalled();
-    const uint32_t programs = randomProgramCount(100, 20);
-    for (uint32_t seed = 1; seed <= programs; ++seed) {
+    const SEEDS seeds = randomSeeds(100, 20);
+    for (uint32_t seed = seeds.first; seed < seeds.end; ++seed) {
         const GENERATED g = generate(seed);
         GROUNDSETTINGS settings;
         settings.maxInt = 20;

@@ -100,8 +100,8 @@ std::string withoutRepeats(const std::string& dump) {
 
 TEST(GroundingRobustness, RandomProgramsGroundAlikeUnderEveryOrdering) {
     int ground = 0;
-    const uint32_t programs = randomProgramCount(150, 30);
-    for (uint32_t seed = 1; seed <= programs; ++seed) {
+    const SEEDS seeds = randomSeeds(150, 30);
+    for (uint32_t seed = seeds.first; seed < seeds.end; ++seed) {
         const std::string program = generateProgram(seed);
         GROUNDSETTINGS settings;
         const CHILDRUN reference = groundText(program, settings);
@@ -127,7 +127,7 @@ TEST(GroundingRobustness, RandomProgramsGroundAlikeUnderEveryOrdering) {
             EXPECT_EQ(withoutRepeats(naive.out), withoutRepeats(reference.out)) << "-OGs-\n" << program;
         }
     }
-    EXPECT_GT(ground, int(programs / 5));  // the generator exercises the normal path
+    EXPECT_GT(ground, int((seeds.end - seeds.first) / 5));  // the generator exercises the normal path
 }
 
 }  // namespace
