@@ -308,6 +308,10 @@ public:
     // front and recomputes when none is left. False when the level is
     // inconsistent; list.done when nothing is left to choose.
     bool nextPossiblyTrueChoice(PTCANDIDATES& list, INTERPRETATION& interpretation);
+    // The choice's computation found the level inconsistent: its failure
+    // noted (oracle, lemma, the levels it rests on) and the timer stopped.
+    // Always false.
+    bool choiceFoundInconsistency(const INTERPRETATION& interpretation);
 
     // ---- Backjumping (backjump.cpp) ----
     // Sizes the per-atom records of a run.

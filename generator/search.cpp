@@ -234,13 +234,7 @@ bool MODELGENERATOR::openLevel(SEARCHFRAME& f, INTERPRETATION& I) {
         f.list.generator = this;
         f.list.interpretation = &I;
         f.list.capacity = uint32_t(std::max<int32_t>(settings.ptCacheSize, 1));
-        if (!nextPossiblyTrueChoice(f.list, I)) {
-            ptTimer.stop();
-            oracle.searchFailed();
-            learnSearchConflict(I);
-            collectConflictLevels(I);
-            return false;
-        }
+        if (!nextPossiblyTrueChoice(f.list, I)) return choiceFoundInconsistency(I);
         f.found = !f.list.done;
     } else {
         f.found = firstOffer(*this, I, 0, groundRules->size(), f.cursor);
@@ -381,13 +375,7 @@ bool MODELGENERATOR::continueLevel(SEARCHFRAME& f, INTERPRETATION& I) {
     ptTimer.start();
     if (settings.useHeuristics) {
         f.list.remove(0);
-        if (!nextPossiblyTrueChoice(f.list, I)) {
-            ptTimer.stop();
-            oracle.searchFailed();
-            learnSearchConflict(I);
-            collectConflictLevels(I);
-            return false;
-        }
+        if (!nextPossiblyTrueChoice(f.list, I)) return choiceFoundInconsistency(I);
         f.found = !f.list.done;
     } else {
         f.found = nextOffer(*this, I, f.cursor);
@@ -443,6 +431,14 @@ void MODELGENERATOR::searchLevel(INTERPRETATION& I) {
             popFrame();
         }
     }
+}
+
+bool MODELGENERATOR::choiceFoundInconsistency(const INTERPRETATION& I) {
+    ptTimer.stop();
+    oracle.searchFailed();
+    learnSearchConflict(I);
+    collectConflictLevels(I);
+    return false;
 }
 
 void MODELGENERATOR::learnSearchConflict(const INTERPRETATION& I) {
