@@ -10,6 +10,7 @@
 // moves them R million on, to programs no other round runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -140,14 +141,23 @@ protected:
             if (!path.empty()) unlink(path.c_str());
     }
 
-    void expectSameModels(unsigned seed, const std::string& veltraText, const std::string& clingoText, bool weak) {
-        std::ofstream(veltraPath_) << veltraText;
-        std::ofstream(clingoPath_) << clingoText;
-        const MODELS ours =
-            veltraModels(withoutModelPrefix(run(std::string(VELTRA_BINARY) + " -silent " + veltraPath_ + " 2>&1")));
+    // veltra's output (both streams) on text, with "-silent" and options.
+    std::string veltraOutput(const std::string& text, const std::string& options) {
+        std::ofstream(veltraPath_) << text;
+        return run(std::string(VELTRA_BINARY) + " -silent " + options + " " + veltraPath_ + " 2>&1");
+    }
+
+    // clingo's answer sets of text, its optimal ones under weak constraints.
+    MODELS clingoAnswerSets(const std::string& text, bool weak) {
+        std::ofstream(clingoPath_) << text;
         const std::string options = weak ? " -V0 -n 0 --opt-mode=optN --quiet=1 " : " -V0 -n 0 ";
-        const MODELS theirs = clingoModels(
+        return clingoModels(
             withoutOptimisationLines(run(std::string(CLINGO_BINARY) + options + clingoPath_ + " 2>/dev/null")));
+    }
+
+    void expectSameModels(unsigned seed, const std::string& veltraText, const std::string& clingoText, bool weak) {
+        const MODELS ours = veltraModels(withoutModelPrefix(veltraOutput(veltraText, "")));
+        const MODELS theirs = clingoAnswerSets(clingoText, weak);
         EXPECT_EQ(ours, theirs) << "seed " << seed << "\n" << veltraText << "veltra:\n" << show(ours) << "clingo:\n"
                                 << show(theirs);
     }
@@ -269,7 +279,7 @@ public:
 
     void write(std::string& veltra, std::string& clingo) {
         std::ostringstream v, c;
-        const int domain = pick(1, 3);
+        const int domain = domain_ = pick(1, 3);
         for (int x = 1; x <= domain; ++x) {
             v << "e(" << x << ").\n";
             c << "e(" << x << ").\n";
@@ -311,6 +321,59 @@ public:
         clingo = c.str();
     }
 
+    // A query over the written program (after write): one to three distinct
+    // literals, the first positive. A positive atom is mostly one of the
+    // atoms of the answer sets given, else one of a derived predicate,
+    // strongly negated now and then. A unary atom takes X or a constant, now
+    // and then one that no fact has; a negated one takes X only after a
+    // positive one did, so the query is safe, and ground when no literal
+    // takes X. Its text lists the positive literals first, as veltra prints
+    // a query. For clingo, the rules that derive query, or query(X), where it
+    // holds, and fixed where its literals without X hold (brave reasoning
+    // keeps only those answer sets).
+    struct QUERY {
+        std::string text, clingoRule;
+        bool ground;
+    };
+    QUERY query(const MODELS& answerSets) {
+        std::vector<std::string> seen;
+        for (const MODEL& m : answerSets)
+            for (const std::string& atom : m)
+                if (std::find(seen.begin(), seen.end(), atom) == seen.end()) seen.push_back(atom);
+        std::vector<std::string> positive, negative, fixed;
+        bool variable = false;
+        for (int n = pick(1, 3), i = 0; i < n; ++i) {
+            const bool negated = i > 0 && pick(0, 2) == 0;
+            std::string atom;
+            bool x = false;
+            if (!negated && !seen.empty() && pick(0, 3) != 0) {
+                atom = seen[pick(0, int(seen.size()) - 1)];
+                const size_t open = atom.find('(');
+                x = open != std::string::npos && pick(0, 1) == 0;
+                if (x) atom = atom.substr(0, open) + "(X)";
+            } else {
+                const int d = pick(0, int(arities_.size()) - 1);
+                atom = (pick(0, 5) == 0 ? "-d" : "d") + std::to_string(d);
+                if (arities_[d]) {
+                    x = (!negated || variable) && pick(0, 1) == 0;
+                    atom += x ? "(X)" : "(" + std::to_string(pick(1, domain_ + 1)) + ")";
+                }
+            }
+            std::vector<std::string>& literals = negated ? negative : positive;
+            if (std::find(literals.begin(), literals.end(), atom) != literals.end()) continue;
+            literals.push_back(atom);
+            if (!x) fixed.push_back((negated ? "not " : "") + atom);
+            variable = variable || x;
+        }
+        std::string text, fixedText;
+        for (const std::string& atom : positive) text += (text.empty() ? "" : ", ") + atom;
+        for (const std::string& atom : negative) text += ", not " + atom;
+        for (const std::string& literal : fixed) fixedText += (fixedText.empty() ? " :- " : ", ") + literal;
+        const std::string rules =
+            std::string(variable ? "query(X)" : "query") + " :- " + text + ".\nfixed" + fixedText + ".\n";
+        return {text, rules, !variable};
+    }
+
 private:
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
 
@@ -332,6 +395,7 @@ private:
 
     std::mt19937 rng_;
     bool weak_;
+    int domain_ = 0;
     std::vector<int> arities_;
 };
 
@@ -514,5 +578,79 @@ TEST_P(DifferentialExtremes, MinAndMaxWithoutTrueElementsAgreeWithClingo) {
 INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialExtremes, ::testing::Values(1u, 76u, 151u, 226u));
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialSearch, ::testing::Values(1u, 101u, 201u, 301u));
+
+// Brave and cautious queries on random programs without stratification,
+// against clingo's answer sets with the query's rules added. A ground
+// query's verdict must be clingo's, and its witness one of clingo's answer
+// sets that decides it so. A query with a variable prints the values of X
+// that make it true in some answer set (brave: of those where its literals
+// without X hold) or in every one (cautious), each once, and "No stable
+// model found." without such answer sets.
+class DifferentialQueries : public CLINGOCOMPARISON {
+protected:
+    void compare(bool brave) {
+        const veltra::SEEDS seeds = seedsOf(GetParam(), 100, 20);
+        for (unsigned seed = seeds.first; seed < seeds.end; ++seed) {
+            UNSTRATIFIED program(seed, false);
+            std::string veltraText, clingoText;
+            program.write(veltraText, clingoText);
+            const UNSTRATIFIED::QUERY q = program.query(clingoAnswerSets(clingoText, false));
+            const std::string out = veltraOutput(veltraText + q.text + "?\n", brave ? "-brave" : "-cautious");
+            const std::string context = "seed " + std::to_string(seed) + "\n" + veltraText + q.text + "?\n" +
+                                        (brave ? "-brave" : "-cautious") + " printed:\n" + out;
+            // clingo's answer sets without the query's atoms: those where
+            // the query holds, those where it fails, and the values of X;
+            // brave reasoning keeps those where the literals without X hold.
+            MODELS holds, fails;
+            std::multiset<std::string> values;
+            for (const MODEL& withQuery : clingoAnswerSets(clingoText + q.clingoRule, false)) {
+                if (brave && !withQuery.count("fixed")) continue;
+                MODEL m;
+                std::set<std::string> xs;
+                for (const std::string& atom : withQuery) {
+                    if (atom.rfind("query(", 0) == 0)
+                        xs.insert(atom.substr(6, atom.size() - 7));
+                    else if (atom != "query" && atom != "fixed")
+                        m.insert(atom);
+                }
+                (withQuery.count("query") ? holds : fails).insert(m);
+                for (const std::string& x : xs) values.insert(x);
+            }
+            const size_t models = holds.size() + fails.size();
+            if (q.ground) {
+                const MODELS& witnesses = brave ? holds : fails;
+                const std::string verdict = brave ? " is bravely " : " is cautiously ";
+                if (witnesses.empty()) {
+                    EXPECT_EQ(out, q.text + verdict + (brave ? "false.\n" : "true.\n")) << context;
+                    continue;
+                }
+                const std::string prefix = q.text + verdict + (brave ? "true" : "false") + ", evidenced by {";
+                ASSERT_TRUE(out.rfind(prefix, 0) == 0 && out.size() >= prefix.size() + 2 &&
+                            out.compare(out.size() - 2, 2, "}\n") == 0)
+                    << context;
+                const MODEL witness = splitAtoms(out.substr(prefix.size(), out.size() - prefix.size() - 2), ',');
+                EXPECT_EQ(witnesses.count(witness), 1u) << context << "witness:\n" << show({witness});
+                continue;
+            }
+            if (models == 0) {
+                EXPECT_EQ(out, "No stable model found.\n") << context;
+                continue;
+            }
+            // The values of X in every answer set (cautious), or in some.
+            std::multiset<std::string> expected;
+            for (auto it = values.begin(); it != values.end(); it = values.upper_bound(*it))
+                if (brave || values.count(*it) == models) expected.insert(*it);
+            std::multiset<std::string> printed;
+            std::istringstream lines(out);
+            for (std::string line; std::getline(lines, line);) printed.insert(line);
+            EXPECT_EQ(printed, expected) << context;
+        }
+    }
+};
+
+TEST_P(DifferentialQueries, BraveQueriesAgreeWithClingo) { compare(true); }
+TEST_P(DifferentialQueries, CautiousQueriesAgreeWithClingo) { compare(false); }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialQueries, ::testing::Values(1u, 101u));
 
 }  // namespace
