@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -328,11 +329,10 @@ public:
     // and then one that no fact has; a negated one takes X only after a
     // positive one did, so the query is safe, and ground when no literal
     // takes X. Its text lists the positive literals first, as veltra prints
-    // a query. For clingo, the rules that derive query, or query(X), where it
-    // holds, and fixed where its literals without X hold (brave reasoning
-    // keeps only those answer sets).
+    // a query; fixed are its literals without X.
     struct QUERY {
-        std::string text, clingoRule;
+        std::string text;
+        std::vector<std::string> fixed;
         bool ground;
     };
     QUERY query(const MODELS& answerSets) {
@@ -365,13 +365,10 @@ public:
             if (!x) fixed.push_back((negated ? "not " : "") + atom);
             variable = variable || x;
         }
-        std::string text, fixedText;
+        std::string text;
         for (const std::string& atom : positive) text += (text.empty() ? "" : ", ") + atom;
         for (const std::string& atom : negative) text += ", not " + atom;
-        for (const std::string& literal : fixed) fixedText += (fixedText.empty() ? " :- " : ", ") + literal;
-        const std::string rules =
-            std::string(variable ? "query(X)" : "query") + " :- " + text + ".\nfixed" + fixedText + ".\n";
-        return {text, rules, !variable};
+        return {text, fixed, !variable};
     }
 
 private:
@@ -580,67 +577,62 @@ INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialExtremes, ::testing::Values(1u, 76u,
 INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialSearch, ::testing::Values(1u, 101u, 201u, 301u));
 
 // Brave and cautious queries on random programs without stratification,
-// against clingo's answer sets with the query's rules added. A ground
-// query's verdict must be clingo's, and its witness one of clingo's answer
-// sets that decides it so. A query with a variable prints the values of X
-// that make it true in some answer set (brave: of those where its literals
-// without X hold) or in every one (cautious), each once, and "No stable
-// model found." without such answer sets.
+// with and without weak constraints, against clingo's answer sets (its
+// optimal ones) of the program restricted as each kind of query restricts
+// it. A ground brave query keeps the answer sets where each of its literals
+// holds, a ground cautious one those where it fails: with none left the
+// query is bravely false or cautiously true, else the witness must be one
+// of them. A query with X keeps (brave) the answer sets where its literals
+// without X hold, and prints the values of X that make it true in some of
+// them (brave) or in every one (cautious), each once, or "No stable model
+// found." when none is left.
 class DifferentialQueries : public CLINGOCOMPARISON {
 protected:
-    void compare(bool brave) {
+    void compare(bool brave, bool weak) {
         const veltra::SEEDS seeds = seedsOf(GetParam(), 100, 20);
         for (unsigned seed = seeds.first; seed < seeds.end; ++seed) {
-            UNSTRATIFIED program(seed, false);
+            UNSTRATIFIED program(seed, weak);
             std::string veltraText, clingoText;
             program.write(veltraText, clingoText);
-            const UNSTRATIFIED::QUERY q = program.query(clingoAnswerSets(clingoText, false));
+            const UNSTRATIFIED::QUERY q = program.query(clingoAnswerSets(clingoText, weak));
             const std::string out = veltraOutput(veltraText + q.text + "?\n", brave ? "-brave" : "-cautious");
             const std::string context = "seed " + std::to_string(seed) + "\n" + veltraText + q.text + "?\n" +
                                         (brave ? "-brave" : "-cautious") + " printed:\n" + out;
-            // clingo's answer sets without the query's atoms: those where
-            // the query holds, those where it fails, and the values of X;
-            // brave reasoning keeps those where the literals without X hold.
-            MODELS holds, fails;
-            std::multiset<std::string> values;
-            for (const MODEL& withQuery : clingoAnswerSets(clingoText + q.clingoRule, false)) {
-                if (brave && !withQuery.count("fixed")) continue;
-                MODEL m;
-                std::set<std::string> xs;
-                for (const std::string& atom : withQuery) {
-                    if (atom.rfind("query(", 0) == 0)
-                        xs.insert(atom.substr(6, atom.size() - 7));
-                    else if (atom != "query" && atom != "fixed")
-                        m.insert(atom);
-                }
-                (withQuery.count("query") ? holds : fails).insert(m);
-                for (const std::string& x : xs) values.insert(x);
-            }
-            const size_t models = holds.size() + fails.size();
+            std::string restricted = clingoText;
+            if (brave)
+                for (const std::string& literal : q.fixed)
+                    restricted += literal.rfind("not ", 0) == 0 ? ":- " + literal.substr(4) + ".\n"
+                                                               : ":- not " + literal + ".\n";
+            if (!brave && q.ground) restricted += ":- " + q.text + ".\n";
+            if (!q.ground) restricted += "query(X) :- " + q.text + ".\n";
+            const MODELS kept = clingoAnswerSets(restricted, weak);
             if (q.ground) {
-                const MODELS& witnesses = brave ? holds : fails;
-                const std::string verdict = brave ? " is bravely " : " is cautiously ";
-                if (witnesses.empty()) {
-                    EXPECT_EQ(out, q.text + verdict + (brave ? "false.\n" : "true.\n")) << context;
+                const std::string verdict = q.text + (brave ? " is bravely " : " is cautiously ");
+                if (kept.empty()) {
+                    EXPECT_EQ(out, verdict + (brave ? "false.\n" : "true.\n")) << context;
                     continue;
                 }
-                const std::string prefix = q.text + verdict + (brave ? "true" : "false") + ", evidenced by {";
+                const std::string prefix = verdict + (brave ? "true" : "false") + ", evidenced by {";
                 ASSERT_TRUE(out.rfind(prefix, 0) == 0 && out.size() >= prefix.size() + 2 &&
                             out.compare(out.size() - 2, 2, "}\n") == 0)
                     << context;
                 const MODEL witness = splitAtoms(out.substr(prefix.size(), out.size() - prefix.size() - 2), ',');
-                EXPECT_EQ(witnesses.count(witness), 1u) << context << "witness:\n" << show({witness});
+                EXPECT_EQ(kept.count(witness), 1u) << context << "witness:\n" << show({witness}) << "expected one of:\n"
+                                                   << show(kept);
                 continue;
             }
-            if (models == 0) {
+            if (kept.empty()) {
                 EXPECT_EQ(out, "No stable model found.\n") << context;
                 continue;
             }
-            // The values of X in every answer set (cautious), or in some.
-            std::multiset<std::string> expected;
-            for (auto it = values.begin(); it != values.end(); it = values.upper_bound(*it))
-                if (brave || values.count(*it) == models) expected.insert(*it);
-            std::multiset<std::string> printed;
+            // How many of the answer sets kept each value of X makes the query true in.
+            std::map<std::string, size_t> values;
+            for (const MODEL& m : kept)
+                for (const std::string& atom : m)
+                    if (atom.rfind("query(", 0) == 0) ++values[atom.substr(6, atom.size() - 7)];
+            std::multiset<std::string> expected, printed;
+            for (const auto& [value, models] : values)
+                if (brave || models == kept.size()) expected.insert(value);
             std::istringstream lines(out);
             for (std::string line; std::getline(lines, line);) printed.insert(line);
             EXPECT_EQ(printed, expected) << context;
@@ -648,8 +640,10 @@ protected:
     }
 };
 
-TEST_P(DifferentialQueries, BraveQueriesAgreeWithClingo) { compare(true); }
-TEST_P(DifferentialQueries, CautiousQueriesAgreeWithClingo) { compare(false); }
+TEST_P(DifferentialQueries, BraveQueriesAgreeWithClingo) { compare(true, false); }
+TEST_P(DifferentialQueries, CautiousQueriesAgreeWithClingo) { compare(false, false); }
+TEST_P(DifferentialQueries, BraveQueriesUnderWeakConstraintsAgreeWithClingo) { compare(true, true); }
+TEST_P(DifferentialQueries, CautiousQueriesUnderWeakConstraintsAgreeWithClingo) { compare(false, true); }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialQueries, ::testing::Values(1u, 101u));
 
