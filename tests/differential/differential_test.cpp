@@ -167,6 +167,46 @@ private:
     std::string veltraPath_, clingoPath_;
 };
 
+// A random query: one to three distinct literals, the first positive. A
+// positive atom is mostly one of the atoms of the answer sets given, else
+// one of others (a negated one either, half and half); its first argument
+// becomes X now and then, a negated one's only after a positive one's did,
+// so the query is safe, and ground when no literal takes X. Its text lists
+// the positive literals first, as veltra prints a query; fixed are its
+// literals without X.
+struct QUERY {
+    std::string text;
+    std::vector<std::string> fixed;
+    bool ground;
+};
+QUERY randomQuery(std::mt19937& rng, const MODELS& answerSets, const std::vector<std::string>& others) {
+    auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    std::vector<std::string> seen;
+    for (const MODEL& m : answerSets)
+        for (const std::string& atom : m)
+            if (std::find(seen.begin(), seen.end(), atom) == seen.end()) seen.push_back(atom);
+    std::vector<std::string> positive, negative, fixed;
+    bool variable = false;
+    for (int n = pick(1, 3), i = 0; i < n; ++i) {
+        const bool negated = i > 0 && pick(0, 2) == 0;
+        const bool fromSeen = !seen.empty() && (negated ? pick(0, 1) == 0 : pick(0, 3) != 0);
+        const std::vector<std::string>& from = fromSeen ? seen : others;
+        std::string atom = from[pick(0, int(from.size()) - 1)];
+        const size_t open = atom.find('(');
+        const bool x = open != std::string::npos && (!negated || variable) && pick(0, 1) == 0;
+        if (x) atom = atom.substr(0, open + 1) + "X" + atom.substr(atom.find_first_of(",)", open));
+        std::vector<std::string>& literals = negated ? negative : positive;
+        if (std::find(literals.begin(), literals.end(), atom) != literals.end()) continue;
+        literals.push_back(atom);
+        if (!x) fixed.push_back((negated ? "not " : "") + atom);
+        variable = variable || x;
+    }
+    std::string text;
+    for (const std::string& atom : positive) text += (text.empty() ? "" : ", ") + atom;
+    for (const std::string& atom : negative) text += ", not " + atom;
+    return {text, fixed, !variable};
+}
+
 // A random stratified program. Predicates d0..d(k-1) are derived in that
 // order; a rule for di uses positive literals over facts and d0..di (di itself
 // gives recursion) and negative literals and aggregates over facts and
@@ -177,7 +217,7 @@ public:
 
     std::string program() {
         std::ostringstream p;
-        int domain = pick(2, 5);
+        int domain = domain_ = pick(2, 5);
         for (int f = 0; f < 3; ++f) {
             int arity = pick(1, 2);
             predicates_.push_back({"e" + std::to_string(f), arity, -1});
@@ -189,6 +229,19 @@ public:
             for (int r = pick(1, 3); r > 0; --r) p << rule(d) << "\n";
         if (pick(0, 3) == 0) p << ":- " << groundAtom(domain) << ".\n";
         return p.str();
+    }
+
+    // A query over the written program (after program) and the answer sets
+    // given: see randomQuery. Its other atoms are those of the derived
+    // predicates whose arguments are equal, up to one past the domain.
+    QUERY query(const MODELS& answerSets) {
+        std::vector<std::string> atoms;
+        for (const PREDICATE& q : predicates_)
+            for (int x = 1; q.stratum >= 0 && x <= domain_ + 1; ++x) {
+                const std::string c = std::to_string(x);
+                atoms.push_back(q.name + "(" + c + (q.arity == 2 ? "," + c : "") + ")");
+            }
+        return randomQuery(rng_, answerSets, atoms);
     }
 
 private:
@@ -254,6 +307,7 @@ private:
     }
 
     std::mt19937 rng_;
+    int domain_ = 0;
     std::vector<PREDICATE> predicates_;
 };
 
@@ -322,53 +376,17 @@ public:
         clingo = c.str();
     }
 
-    // A query over the written program (after write): one to three distinct
-    // literals, the first positive. A positive atom is mostly one of the
-    // atoms of the answer sets given, else one of a derived predicate,
-    // strongly negated now and then. A unary atom takes X or a constant, now
-    // and then one that no fact has; a negated one takes X only after a
-    // positive one did, so the query is safe, and ground when no literal
-    // takes X. Its text lists the positive literals first, as veltra prints
-    // a query; fixed are its literals without X.
-    struct QUERY {
-        std::string text;
-        std::vector<std::string> fixed;
-        bool ground;
-    };
+    // A query over the written program (after write) and the answer sets
+    // given: see randomQuery.
     QUERY query(const MODELS& answerSets) {
-        std::vector<std::string> seen;
-        for (const MODEL& m : answerSets)
-            for (const std::string& atom : m)
-                if (std::find(seen.begin(), seen.end(), atom) == seen.end()) seen.push_back(atom);
-        std::vector<std::string> positive, negative, fixed;
-        bool variable = false;
-        for (int n = pick(1, 3), i = 0; i < n; ++i) {
-            const bool negated = i > 0 && pick(0, 2) == 0;
-            std::string atom;
-            bool x = false;
-            if (!negated && !seen.empty() && pick(0, 3) != 0) {
-                atom = seen[pick(0, int(seen.size()) - 1)];
-                const size_t open = atom.find('(');
-                x = open != std::string::npos && pick(0, 1) == 0;
-                if (x) atom = atom.substr(0, open) + "(X)";
-            } else {
-                const int d = pick(0, int(arities_.size()) - 1);
-                atom = (pick(0, 5) == 0 ? "-d" : "d") + std::to_string(d);
-                if (arities_[d]) {
-                    x = (!negated || variable) && pick(0, 1) == 0;
-                    atom += x ? "(X)" : "(" + std::to_string(pick(1, domain_ + 1)) + ")";
-                }
+        std::vector<std::string> atoms;
+        for (size_t d = 0; d < arities_.size(); ++d)
+            for (const char* sign : {"", "-"}) {
+                const std::string name = sign + std::string("d") + std::to_string(d);
+                if (!arities_[d]) atoms.push_back(name);
+                for (int x = 1; arities_[d] && x <= domain_ + 1; ++x) atoms.push_back(name + "(" + std::to_string(x) + ")");
             }
-            std::vector<std::string>& literals = negated ? negative : positive;
-            if (std::find(literals.begin(), literals.end(), atom) != literals.end()) continue;
-            literals.push_back(atom);
-            if (!x) fixed.push_back((negated ? "not " : "") + atom);
-            variable = variable || x;
-        }
-        std::string text;
-        for (const std::string& atom : positive) text += (text.empty() ? "" : ", ") + atom;
-        for (const std::string& atom : negative) text += ", not " + atom;
-        return {text, fixed, !variable};
+        return randomQuery(rng_, answerSets, atoms);
     }
 
 private:
@@ -576,8 +594,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialExtremes, ::testing::Values(1u, 76u,
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialSearch, ::testing::Values(1u, 101u, 201u, 301u));
 
-// Brave and cautious queries on random programs without stratification,
-// with and without weak constraints, against clingo's answer sets (its
+// Brave and cautious queries on random programs, stratified ones and ones
+// without stratification with and without weak constraints, against clingo's answer sets (its
 // optimal ones) of the program restricted as each kind of query restricts
 // it. A ground brave query keeps the answer sets where each of its literals
 // holds, a ground cautious one those where it fails: with none left the
@@ -588,13 +606,22 @@ INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialSearch, ::testing::Values(1u, 101u, 
 // found." when none is left.
 class DifferentialQueries : public CLINGOCOMPARISON {
 protected:
-    void compare(bool brave, bool weak) {
+    enum KIND { STRATIFIED, DISJUNCTIVE, WEAK };
+    void compare(bool brave, KIND kind) {
+        const bool weak = kind == WEAK;
         const veltra::SEEDS seeds = seedsOf(GetParam(), 100, 20);
         for (unsigned seed = seeds.first; seed < seeds.end; ++seed) {
-            UNSTRATIFIED program(seed, weak);
             std::string veltraText, clingoText;
-            program.write(veltraText, clingoText);
-            const UNSTRATIFIED::QUERY q = program.query(clingoAnswerSets(clingoText, weak));
+            QUERY q;
+            if (kind == STRATIFIED) {
+                GENERATOR program(seed);
+                veltraText = clingoText = program.program();
+                q = program.query(clingoAnswerSets(clingoText, false));
+            } else {
+                UNSTRATIFIED program(seed, weak);
+                program.write(veltraText, clingoText);
+                q = program.query(clingoAnswerSets(clingoText, weak));
+            }
             const std::string out = veltraOutput(veltraText + q.text + "?\n", brave ? "-brave" : "-cautious");
             const std::string context = "seed " + std::to_string(seed) + "\n" + veltraText + q.text + "?\n" +
                                         (brave ? "-brave" : "-cautious") + " printed:\n" + out;
@@ -640,10 +667,12 @@ protected:
     }
 };
 
-TEST_P(DifferentialQueries, BraveQueriesAgreeWithClingo) { compare(true, false); }
-TEST_P(DifferentialQueries, CautiousQueriesAgreeWithClingo) { compare(false, false); }
-TEST_P(DifferentialQueries, BraveQueriesUnderWeakConstraintsAgreeWithClingo) { compare(true, true); }
-TEST_P(DifferentialQueries, CautiousQueriesUnderWeakConstraintsAgreeWithClingo) { compare(false, true); }
+TEST_P(DifferentialQueries, BraveQueriesOnStratifiedProgramsAgreeWithClingo) { compare(true, STRATIFIED); }
+TEST_P(DifferentialQueries, CautiousQueriesOnStratifiedProgramsAgreeWithClingo) { compare(false, STRATIFIED); }
+TEST_P(DifferentialQueries, BraveQueriesAgreeWithClingo) { compare(true, DISJUNCTIVE); }
+TEST_P(DifferentialQueries, CautiousQueriesAgreeWithClingo) { compare(false, DISJUNCTIVE); }
+TEST_P(DifferentialQueries, BraveQueriesUnderWeakConstraintsAgreeWithClingo) { compare(true, WEAK); }
+TEST_P(DifferentialQueries, CautiousQueriesUnderWeakConstraintsAgreeWithClingo) { compare(false, WEAK); }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialQueries, ::testing::Values(1u, 101u));
 
