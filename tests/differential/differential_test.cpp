@@ -384,7 +384,8 @@ public:
             for (const char* sign : {"", "-"}) {
                 const std::string name = sign + std::string("d") + std::to_string(d);
                 if (!arities_[d]) atoms.push_back(name);
-                for (int x = 1; arities_[d] && x <= domain_ + 1; ++x) atoms.push_back(name + "(" + std::to_string(x) + ")");
+                for (int x = 1; arities_[d] && x <= domain_ + 1; ++x)
+                    atoms.push_back(name + "(" + std::to_string(x) + ")");
             }
         return randomQuery(rng_, answerSets, atoms);
     }
@@ -594,13 +595,13 @@ INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialExtremes, ::testing::Values(1u, 76u,
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialSearch, ::testing::Values(1u, 101u, 201u, 301u));
 
-// Brave and cautious queries on random programs, stratified ones and ones
-// without stratification with and without weak constraints, against clingo's answer sets (its
-// optimal ones) of the program restricted as each kind of query restricts
-// it. A ground brave query keeps the answer sets where each of its literals
-// holds, a ground cautious one those where it fails: with none left the
-// query is bravely false or cautiously true, else the witness must be one
-// of them. A query with X keeps (brave) the answer sets where its literals
+// Brave and cautious queries on random programs (stratified ones, and ones
+// without stratification with and without weak constraints), against
+// clingo's answer sets (its optimal ones) of the program restricted as each
+// kind of query restricts it. A ground brave query keeps the answer sets
+// where each of its literals holds, a ground cautious one those where it
+// fails: with none left the query is bravely false or cautiously true, else
+// the witness must be one of them. A query with X keeps (brave) the answer sets where its literals
 // without X hold, and prints the values of X that make it true in some of
 // them (brave) or in every one (cautious), each once, or "No stable model
 // found." when none is left.
