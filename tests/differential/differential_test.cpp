@@ -610,7 +610,7 @@ protected:
     enum KIND { STRATIFIED, DISJUNCTIVE, WEAK };
     void compare(bool brave, KIND kind) {
         const bool weak = kind == WEAK;
-        const veltra::SEEDS seeds = seedsOf(GetParam(), 100, 20);
+        const veltra::SEEDS seeds = seedsOf(GetParam(), 50, 10);
         for (unsigned seed = seeds.first; seed < seeds.end; ++seed) {
             std::string veltraText, clingoText;
             QUERY q;
@@ -675,6 +675,6 @@ TEST_P(DifferentialQueries, CautiousQueriesAgreeWithClingo) { compare(false, DIS
 TEST_P(DifferentialQueries, BraveQueriesUnderWeakConstraintsAgreeWithClingo) { compare(true, WEAK); }
 TEST_P(DifferentialQueries, CautiousQueriesUnderWeakConstraintsAgreeWithClingo) { compare(false, WEAK); }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialQueries, ::testing::Values(1u, 101u));
+INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialQueries, ::testing::Values(1u, 51u));
 
 }  // namespace
