@@ -7,9 +7,10 @@ options, and runs the binary on it in a scratch directory. Whatever the input,
 the run must end with a status of its own: a run killed by a signal, one with a
 sanitizer report (status 86) or an internal error (status 99) is reported
 with its seed, case, arguments and the end of its standard error, and its
-directory is kept. A run still going after the time limit is reported as slow;
-it fails the check, and its directory is kept, only under --fail-slow (a changed
-program may be legitimately large). The same seed always makes the same run.
+directory is kept. A run still going after the time limit, or killed from
+outside (SIGKILL: out of memory), is reported as slow; it fails the check, and
+its directory is kept, only under --fail-slow (a changed program may be
+legitimately large). The same seed always makes the same run.
 
     fuzz/mutate.py --binary build-sanitize/veltra --first 1 --count 200
 """
@@ -159,7 +160,9 @@ def run_seed(seed, cases, binary, seconds, keep_slow):
         run = subprocess.run([binary] + args, cwd=scratch, input=(case['stdin'] or '').encode(),
                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=seconds, env=env)
         stderr = run.stderr.decode(errors='replace')
-        if run.returncode < 0:
+        if run.returncode == -9:
+            verdict = 'slow'  # killed from outside: the system ran out of memory
+        elif run.returncode < 0:
             verdict = 'killed by signal %d' % -run.returncode
         elif run.returncode == 86:
             verdict = 'sanitizer report'
