@@ -12,6 +12,11 @@ outside (SIGKILL: out of memory), is reported as slow; it fails the check, and
 its directory is kept, only under --fail-slow (a changed program may be
 legitimately large). The same seed always makes the same run.
 
+As in the other tests over random inputs, VELTRA_DIFFERENTIAL_PROGRAMS=N (1 to
+10000000) replaces the count, and VELTRA_DIFFERENTIAL_ROUND=R (1 to 4000)
+starts the seeds at 1 + R million unless --first is given; other values are
+ignored.
+
     fuzz/mutate.py --binary build-sanitize/veltra --first 1 --count 200
 """
 import argparse
@@ -181,14 +186,23 @@ def run_seed(seed, cases, binary, seconds, keep_slow):
         verdict, seed, case['path'], changed, ' '.join(args), scratch, stderr[-1500:])
 
 
+def environment_count(name, most):
+    """The number in the environment variable, 0 when unset or not 0 to most."""
+    text = os.environ.get(name, '')
+    return int(text) if text.isdigit() and int(text) <= most else 0
+
+
 def main():
     parser = argparse.ArgumentParser(description='Runs the binary on changed inputs of the end-to-end cases.')
     parser.add_argument('--binary', required=True)
-    parser.add_argument('--first', type=int, default=1, help='first seed')
+    parser.add_argument('--first', type=int, help='first seed (default 1, or the round\'s first)')
     parser.add_argument('--count', type=int, default=200, help='number of seeds')
     parser.add_argument('--seconds', type=float, default=20, help='time limit of one run')
     parser.add_argument('--fail-slow', action='store_true', help='a run over the time limit fails the check')
     options = parser.parse_args()
+    if options.first is None:
+        options.first = 1 + environment_count('VELTRA_DIFFERENTIAL_ROUND', 4000) * 1000000
+    options.count = environment_count('VELTRA_DIFFERENTIAL_PROGRAMS', 10000000) or options.count
     binary = os.path.abspath(options.binary)
     cases = read_cases()
     failures = slow = 0
