@@ -2,7 +2,8 @@
 """fuzz/mutate.py: the whole binary on broken input.
 
 Each seed picks an end-to-end case (tests/e2e/*/*.case), changes a few tokens of
-one of its input files (program, plan, diagnosis or SQL file), now and then adds
+one of its input files (program, plan, diagnosis or SQL file) or of its standard
+input (the answers of an interactive plan, a program read from it), now and then adds
 options, and runs the binary on it in a scratch directory. Whatever the input,
 the run must end with a status of its own: a run killed by a signal, one with a
 sanitizer report (status 86) or an internal error (status 99) is reported
@@ -30,6 +31,7 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+STDIN = '(standard input)'  # the name of standard input among the inputs a seed may change
 
 # Tokens a change may insert: the language's punctuation and keywords, and
 # numbers at the limits of the integer range.
@@ -54,7 +56,7 @@ def read_cases():
         for name in sorted(os.listdir(folder)):
             if name.endswith('.case'):
                 cases.extend(read_case_file(os.path.join(folder, name)))
-    return [c for c in cases if c['files']]
+    return [c for c in cases if c['files'] or c['stdin'] is not None]
 
 
 def read_case_file(path):
@@ -150,8 +152,14 @@ def run_seed(seed, cases, binary, seconds, keep_slow):
     rng = random.Random(seed)
     case = rng.choice(cases)
     files = dict(case['files'])
-    changed = rng.choice(sorted(files))
-    files[changed] = mutate(files[changed], rng)
+    stdin = case['stdin']
+    # Standard input comes last, so that a case without it draws as before.
+    changed = rng.choice(sorted(files) + ([STDIN] if stdin is not None else []))
+    if changed == STDIN:
+        stdin = mutate(stdin, rng)
+        files['stdin.txt'] = stdin  # kept with the directory; the run reads it from a pipe
+    else:
+        files[changed] = mutate(files[changed], rng)
     options = rng.sample(OPTIONS, rng.randint(1, 3)) if rng.random() < 0.5 else []
     args = options + case['args']
     scratch = tempfile.mkdtemp(prefix='veltra-mutate-')
@@ -162,7 +170,7 @@ def run_seed(seed, cases, binary, seconds, keep_slow):
             f.write(text)
     env = dict(os.environ, ASAN_OPTIONS='exitcode=86', UBSAN_OPTIONS='halt_on_error=1:exitcode=86')
     try:
-        run = subprocess.run([binary] + args, cwd=scratch, input=(case['stdin'] or '').encode(),
+        run = subprocess.run([binary] + args, cwd=scratch, input=(stdin or '').encode(),
                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=seconds, env=env)
         stderr = run.stderr.decode(errors='replace')
         if run.returncode == -9:
