@@ -480,9 +480,40 @@ INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialSettings, ::testing::Values(1u, 101u
 // #min or #max without a true element has no value, which fails its
 // literal, positive and negated; clingo gives it #sup or #inf instead, so
 // its side conjoins a count of the same elements above 0 to each literal.
-class EXTREMES {
+// The two texts of a random program over guessed atoms, veltra's and
+// clingo's, written side by side.
+class GUESSPROGRAM {
 public:
-    explicit EXTREMES(unsigned seed) : rng_(seed) {}
+    bool weak() const { return weak_; }
+
+protected:
+    explicit GUESSPROGRAM(unsigned seed) : rng_(seed) {}
+
+    int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+    void both(const std::string& text) { both2(text, text); }
+    void both2(const std::string& veltra, const std::string& clingo) {
+        v_ << veltra;
+        c_ << clingo;
+    }
+
+    // Nothing, or a literal over the guessed atoms.
+    std::string other(int domain) {
+        const std::string x = std::to_string(pick(1, domain));
+        switch (pick(0, 3)) {
+        case 0: return ", in(" + x + ")";
+        case 1: return ", not in(" + x + ")";
+        default: return "";
+        }
+    }
+
+    std::mt19937 rng_;
+    std::ostringstream v_, c_;
+    bool weak_ = false;
+};
+
+class EXTREMES : public GUESSPROGRAM {
+public:
+    explicit EXTREMES(unsigned seed) : GUESSPROGRAM(seed) {}
 
     void write(std::string& veltra, std::string& clingo) {
         const int domain = pick(2, 4);
@@ -528,19 +559,10 @@ public:
         clingo = c_.str();
     }
 
-    bool weak() const { return weak_; }
-
 private:
     struct TEXTLITERAL {
         std::string veltra, clingo;
     };
-
-    int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
-    void both(const std::string& text) { both2(text, text); }
-    void both2(const std::string& veltra, const std::string& clingo) {
-        v_ << veltra;
-        c_ << clingo;
-    }
 
     // A #min or #max literal over in, sel or p with one guard or two,
     // negated now and then.
@@ -564,19 +586,6 @@ private:
         return {text, text + ", " + some};
     }
 
-    // Nothing, or a literal over the guessed atoms.
-    std::string other(int domain) {
-        const std::string x = std::to_string(pick(1, domain));
-        switch (pick(0, 3)) {
-        case 0: return ", in(" + x + ")";
-        case 1: return ", not in(" + x + ")";
-        default: return "";
-        }
-    }
-
-    std::mt19937 rng_;
-    std::ostringstream v_, c_;
-    bool weak_ = false;
 };
 
 class DifferentialExtremes : public CLINGOCOMPARISON {};
@@ -592,6 +601,111 @@ TEST_P(DifferentialExtremes, MinAndMaxWithoutTrueElementsAgreeWithClingo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialExtremes, ::testing::Values(1u, 76u, 151u, 226u));
+
+// A random program whose #count and #sum aggregates range over guessed
+// atoms: sets of up to 20 elements (a set of more than 16 takes the search's
+// own path for long counts and sums), weights of 0 to 5 (the language has no
+// negative integers), sums over the weight alone (equal weights count once)
+// or over the weight and the element, aggregates with one guard or two,
+// positive and negated, in rule bodies (disjunctive heads too), constraints
+// and weak constraints (not in assignments, which need stratified sets).
+// With more than 6 elements a constraint on the count keeps the number of
+// answer sets small.
+class COUNTSANDSUMS : public GUESSPROGRAM {
+public:
+    explicit COUNTSANDSUMS(unsigned seed) : GUESSPROGRAM(seed) {}
+
+    void write(std::string& veltra, std::string& clingo) {
+        domain_ = pick(0, 2) == 0 ? pick(12, 20) : pick(2, 6);
+        for (int x = 1; x <= domain_; ++x) {
+            const int w = pick(0, 5);
+            both("e(" + std::to_string(x) + "). w(" + std::to_string(x) + "," + std::to_string(w) + ").\n");
+        }
+        both2("in(X) v out(X) :- e(X).\n", "in(X) ; out(X) :- e(X).\n");
+        // At most two elements to select, so that the two guesses stay small.
+        const std::string from = std::to_string(domain_ - pick(0, 2));
+        both2("sel(X) v nsel(X) :- e(X), X > " + from + ".\n", "sel(X) ; nsel(X) :- e(X), X > " + from + ".\n");
+        both("p(X) :- in(X), not sel(X).\n");
+        if (domain_ > 6) both(":- #count{X : in(X)} > " + std::to_string(pick(1, 2)) + ".\n");
+        for (int k = pick(1, 4); k > 0; --k) {
+            const std::string head = pick(0, 3) == 0 ? h() + " v " + h() : h();
+            const std::string body = literal() + other(domain_);
+            both2(head + " :- " + body + ".\n", replaceAll(head, " v ", " ; ") + " :- " + body + ".\n");
+        }
+        for (int k = pick(0, 2); k > 0; --k) both(":- " + literal() + other(domain_) + ".\n");
+        if (pick(0, 2) == 0) both(":- not " + h() + ".\n");
+        weak_ = pick(0, 2) == 0;
+        if (weak_) {
+            // Every answer set violates this one alike, so that clingo always
+            // optimises (it prints only its last model otherwise).
+            c_ << ":~ e(1). [1@3, always]\n";
+            for (int k = pick(1, 3), id = 0; k > 0; --k, ++id) {
+                const std::string l = literal();
+                const int weight = pick(1, 3), level = pick(1, 2);
+                v_ << ":~ " << l << ". [" << weight << ":" << level << "]\n";
+                c_ << ":~ " << l << ". [" << weight << "@" << level << ", " << id << "]\n";
+            }
+        }
+        veltra = v_.str();
+        clingo = c_.str();
+    }
+
+private:
+    static std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
+        for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
+        return s;
+    }
+    std::string h() { return "h" + std::to_string(pick(0, 3)); }
+
+    // #count or #sum over in, sel, p or in without sel; a sum over the
+    // weight alone or over the weight and the element.
+    std::string aggregate() {
+        static const char* const sets[] = {"in(V)", "in(V)", "sel(V)", "p(V)", "in(V), not sel(V)"};
+        const std::string set = sets[pick(0, 4)];
+        switch (pick(0, 2)) {
+        case 0: return "#count{V : " + set + "}";
+        case 1: return "#sum{W, V : " + set + ", w(V,W)}";
+        default: return "#sum{W : " + set + ", w(V,W)}";
+        }
+    }
+
+    // An aggregate with one guard or two, negated now and then. A strict
+    // upper guard is at least 1, as the language asks.
+    std::string literal() {
+        const std::string a = aggregate();
+        auto guard = [&] { return std::to_string(pick(0, 8)); };
+        std::string text;
+        switch (pick(0, 5)) {
+        case 0: text = a + " > " + guard(); break;
+        case 1: text = guard() + " <= " + a; break;
+        case 2: text = a + " < " + std::to_string(pick(1, 8)); break;
+        case 3: text = a + " <= " + guard(); break;
+        case 4: text = a + " = " + guard(); break;
+        default: {
+            const int low = pick(0, 6), high = low + pick(0, 4);
+            text = std::to_string(low) + (pick(0, 1) ? " <= " : " < ") + a +
+                   (pick(0, 1) || high == 0 ? " <= " : " < ") + std::to_string(high);
+        }
+        }
+        return pick(0, 3) == 0 ? "not " + text : text;
+    }
+
+    int domain_ = 0;
+};
+
+class DifferentialCountsAndSums : public CLINGOCOMPARISON {};
+
+TEST_P(DifferentialCountsAndSums, CountsAndSumsOverGuessesAgreeWithClingo) {
+    const veltra::SEEDS seeds = seedsOf(GetParam(), 75, 15);
+    for (unsigned seed = seeds.first; seed < seeds.end; ++seed) {
+        std::string veltraText, clingoText;
+        COUNTSANDSUMS program(seed);
+        program.write(veltraText, clingoText);
+        expectSameModels(seed, veltraText, clingoText, program.weak());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialCountsAndSums, ::testing::Values(1u, 76u, 151u, 226u));
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialSearch, ::testing::Values(1u, 101u, 201u, 301u));
 
