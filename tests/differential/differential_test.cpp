@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -156,11 +157,12 @@ protected:
             withoutOptimisationLines(run(std::string(CLINGO_BINARY) + options + clingoPath_ + " 2>/dev/null")));
     }
 
-    void expectSameModels(unsigned seed, const std::string& veltraText, const std::string& clingoText, bool weak) {
-        const MODELS ours = veltraModels(withoutModelPrefix(veltraOutput(veltraText, "")));
+    void expectSameModels(unsigned seed, const std::string& veltraText, const std::string& clingoText, bool weak,
+                          const std::string& options = "") {
+        const MODELS ours = veltraModels(withoutModelPrefix(veltraOutput(veltraText, options)));
         const MODELS theirs = clingoAnswerSets(clingoText, weak);
-        EXPECT_EQ(ours, theirs) << "seed " << seed << "\n" << veltraText << "veltra:\n" << show(ours) << "clingo:\n"
-                                << show(theirs);
+        EXPECT_EQ(ours, theirs) << "seed " << seed << (options.empty() ? "" : ", options \"" + options + "\"") << "\n"
+                                << veltraText << "veltra:\n" << show(ours) << "clingo:\n" << show(theirs);
     }
 
 private:
@@ -430,24 +432,27 @@ protected:
 TEST_P(DifferentialSearch, DisjunctiveProgramsAgreeWithClingo) { compare(false); }
 TEST_P(DifferentialSearch, OptimalModelsAgreeWithClingo) { compare(true); }
 
+// Settings of the search's choice: heuristics, criteria, candidate list and
+// unfounded-set step.
+const char* const SEARCHSETTINGS[] = {
+    "",  // the defaults: heuristics, --negpts, --complpt, --GUS
+    "--noGUS",
+    "--pospts",
+    "--nocomplpt",
+    "--ptcache=1",
+    "--heuristic=1009,21,12,5 --combineheuristic=2,7,1,8",
+    "--heuristic=29,6,37 --combinecomplpt=5 --cannotchoosecomplpt",
+    "--pospts --nocomplpt --ptcache=2 --heuristic=31,2000,16 --noGUS",
+    "-OH- --noGUS",
+    "-OH- --pospts",
+};
+
 // Every setting of the choice (heuristics, criteria, candidate list,
 // unfounded-set step) finds the same answer sets, and the optimal ones under
 // weak constraints, as the choice without heuristics ("-OH-").
 class DifferentialSettings : public ::testing::TestWithParam<unsigned> {
 protected:
     void compare(bool weak) {
-        static const char* const settings[] = {
-            "",  // the defaults: heuristics, --negpts, --complpt, --GUS
-            "--noGUS",
-            "--pospts",
-            "--nocomplpt",
-            "--ptcache=1",
-            "--heuristic=1009,21,12,5 --combineheuristic=2,7,1,8",
-            "--heuristic=29,6,37 --combinecomplpt=5 --cannotchoosecomplpt",
-            "--pospts --nocomplpt --ptcache=2 --heuristic=31,2000,16 --noGUS",
-            "-OH- --noGUS",
-            "-OH- --pospts",
-        };
         const std::string path = scratchFile("/tmp/veltra-settings-XXXXXX");
         ASSERT_FALSE(path.empty());
         auto models = [&path](const std::string& options) {
@@ -460,7 +465,7 @@ protected:
             UNSTRATIFIED(seed, weak).write(veltraText, clingoText);
             std::ofstream(path) << veltraText;
             const MODELS reference = models("-OH-");
-            for (const char* setting : settings)
+            for (const char* setting : SEARCHSETTINGS)
                 EXPECT_EQ(models(setting), reference) << "seed " << seed << ", options \"" << setting << "\"\n"
                                                       << veltraText << "-OH-:\n" << show(reference);
         }
@@ -610,7 +615,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialExtremes, ::testing::Values(1u, 76u,
 // positive and negated, in rule bodies (disjunctive heads too), constraints
 // and weak constraints (not in assignments, which need stratified sets).
 // With more than 6 elements a constraint on the count keeps the number of
-// answer sets small.
+// answer sets small. Each seed runs under one of the settings of the search.
 class COUNTSANDSUMS : public GUESSPROGRAM {
 public:
     explicit COUNTSANDSUMS(unsigned seed) : GUESSPROGRAM(seed) {}
@@ -648,6 +653,15 @@ public:
         }
         veltra = v_.str();
         clingo = c_.str();
+    }
+
+    // A query over the written program (after write) and the answer sets
+    // given: see randomQuery.
+    QUERY query(const MODELS& answerSets) {
+        std::vector<std::string> atoms{"h0", "h1", "h2", "h3"};
+        for (const char* name : {"in", "out", "sel", "p"})
+            for (int x = 1; x <= domain_; ++x) atoms.push_back(name + ("(" + std::to_string(x) + ")"));
+        return randomQuery(rng_, answerSets, atoms);
     }
 
 private:
@@ -701,7 +715,9 @@ TEST_P(DifferentialCountsAndSums, CountsAndSumsOverGuessesAgreeWithClingo) {
         std::string veltraText, clingoText;
         COUNTSANDSUMS program(seed);
         program.write(veltraText, clingoText);
-        expectSameModels(seed, veltraText, clingoText, program.weak());
+        // Each seed runs under one of the search's settings.
+        const char* const setting = SEARCHSETTINGS[seed % std::size(SEARCHSETTINGS)];
+        expectSameModels(seed, veltraText, clingoText, program.weak(), setting);
     }
 }
 
@@ -721,17 +737,22 @@ INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialSearch, ::testing::Values(1u, 101u, 
 // found." when none is left.
 class DifferentialQueries : public CLINGOCOMPARISON {
 protected:
-    enum KIND { STRATIFIED, DISJUNCTIVE, WEAK };
+    enum KIND { STRATIFIED, DISJUNCTIVE, WEAK, AGGREGATES };
     void compare(bool brave, KIND kind) {
-        const bool weak = kind == WEAK;
         const veltra::SEEDS seeds = seedsOf(GetParam(), 50, 10);
         for (unsigned seed = seeds.first; seed < seeds.end; ++seed) {
+            bool weak = kind == WEAK;
             std::string veltraText, clingoText;
             QUERY q;
             if (kind == STRATIFIED) {
                 GENERATOR program(seed);
                 veltraText = clingoText = program.program();
                 q = program.query(clingoAnswerSets(clingoText, false));
+            } else if (kind == AGGREGATES) {
+                COUNTSANDSUMS program(seed);
+                program.write(veltraText, clingoText);
+                weak = program.weak();
+                q = program.query(clingoAnswerSets(clingoText, weak));
             } else {
                 UNSTRATIFIED program(seed, weak);
                 program.write(veltraText, clingoText);
@@ -788,6 +809,8 @@ TEST_P(DifferentialQueries, BraveQueriesAgreeWithClingo) { compare(true, DISJUNC
 TEST_P(DifferentialQueries, CautiousQueriesAgreeWithClingo) { compare(false, DISJUNCTIVE); }
 TEST_P(DifferentialQueries, BraveQueriesUnderWeakConstraintsAgreeWithClingo) { compare(true, WEAK); }
 TEST_P(DifferentialQueries, CautiousQueriesUnderWeakConstraintsAgreeWithClingo) { compare(false, WEAK); }
+TEST_P(DifferentialQueries, BraveQueriesOverAggregatesAgreeWithClingo) { compare(true, AGGREGATES); }
+TEST_P(DifferentialQueries, CautiousQueriesOverAggregatesAgreeWithClingo) { compare(false, AGGREGATES); }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialQueries, ::testing::Values(1u, 51u));
 
