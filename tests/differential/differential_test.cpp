@@ -723,6 +723,112 @@ TEST_P(DifferentialCountsAndSums, CountsAndSumsOverGuessesAgreeWithClingo) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialCountsAndSums, ::testing::Values(1u, 76u, 151u, 226u));
 
+// A random program whose #times aggregates range over guessed atoms, as the
+// #count and #sum programs above do. clingo has no product: its side builds
+// each set's product element by element (tp_S(I, P): the product up to
+// element I), names each comparison by an atom of its own and shows only
+// the atoms of veltra's side.
+class PRODUCTS : public GUESSPROGRAM {
+public:
+    explicit PRODUCTS(unsigned seed) : GUESSPROGRAM(seed) {}
+
+    void write(std::string& veltra, std::string& clingo) {
+        domain_ = pick(0, 2) == 0 ? pick(12, 20) : pick(2, 6);
+        for (int x = 1; x <= domain_; ++x)
+            both("e(" + std::to_string(x) + "). w(" + std::to_string(x) + "," + std::to_string(pick(0, 3)) + ").\n");
+        both2("in(X) v out(X) :- e(X).\n", "in(X) ; out(X) :- e(X).\n");
+        const std::string from = std::to_string(domain_ - pick(0, 2));
+        both2("sel(X) v nsel(X) :- e(X), X > " + from + ".\n", "sel(X) ; nsel(X) :- e(X), X > " + from + ".\n");
+        both("p(X) :- in(X), not sel(X).\n");
+        if (domain_ > 6) both(":- #count{X : in(X)} > " + std::to_string(pick(1, 2)) + ".\n");
+        for (const char* set : {"in", "sel", "p"}) {
+            const std::string tp = std::string("tp_") + set, s = set;
+            c_ << tp << "(0,1).\n"
+               << tp << "(I,P*W) :- " << tp << "(I-1,P), " << s << "(I), w(I,W).\n"
+               << tp << "(I,P) :- " << tp << "(I-1,P), e(I), not " << s << "(I).\n"
+               << "times_" << s << "(P) :- " << tp << "(" << domain_ << ",P).\n";
+        }
+        for (int k = pick(1, 4); k > 0; --k) {
+            const std::string h1 = "h" + std::to_string(pick(0, 3));
+            const bool disjunctive = pick(0, 3) == 0;
+            const std::string h2 = disjunctive ? "h" + std::to_string(pick(0, 3)) : "";
+            const TEXTLITERAL l = literal();
+            const std::string o = other(domain_);
+            both2((disjunctive ? h1 + " v " + h2 : h1) + " :- " + l.veltra + o + ".\n",
+                  (disjunctive ? h1 + " ; " + h2 : h1) + " :- " + l.clingo + o + ".\n");
+        }
+        for (int k = pick(0, 2); k > 0; --k) {
+            const TEXTLITERAL l = literal();
+            const std::string o = other(domain_);
+            both2(":- " + l.veltra + o + ".\n", ":- " + l.clingo + o + ".\n");
+        }
+        if (pick(0, 2) == 0) both(":- not h" + std::to_string(pick(0, 3)) + ".\n");
+        weak_ = pick(0, 2) == 0;
+        if (weak_) {
+            c_ << ":~ e(1). [1@3, always]\n";  // so that clingo always optimises
+            for (int k = pick(1, 3), id = 0; k > 0; --k, ++id) {
+                const TEXTLITERAL l = literal();
+                const int weight = pick(1, 3), level = pick(1, 2);
+                v_ << ":~ " << l.veltra << ". [" << weight << ":" << level << "]\n";
+                c_ << ":~ " << l.clingo << ". [" << weight << "@" << level << ", " << id << "]\n";
+            }
+        }
+        c_ << "#show e/1. #show w/2. #show in/1. #show out/1. #show sel/1. #show nsel/1. #show p/1.\n"
+           << "#show h0/0. #show h1/0. #show h2/0. #show h3/0.\n";
+        veltra = v_.str();
+        clingo = c_.str();
+    }
+
+private:
+    struct TEXTLITERAL {
+        std::string veltra, clingo;
+    };
+
+    // A product over in, sel or p with one guard or two, negated now and
+    // then; clingo's side is an atom defined by the comparison.
+    TEXTLITERAL literal() {
+        static const char* const sets[] = {"in", "in", "sel", "p"};
+        const std::string set = sets[pick(0, 3)];
+        const std::string a = "#times{W, V : " + set + "(V), w(V,W)}";
+        auto guard = [&] { return std::to_string(pick(0, 9)); };
+        std::string text, test;
+        switch (pick(0, 5)) {
+        case 0: text = a + " > " + (test = guard()), test = "P > " + test; break;
+        case 1: test = guard(), text = test + " <= " + a, test = test + " <= P"; break;
+        case 2: text = a + " < " + (test = std::to_string(pick(1, 9))), test = "P < " + test; break;
+        case 3: text = a + " <= " + (test = guard()), test = "P <= " + test; break;
+        case 4: text = a + " = " + (test = guard()), test = "P = " + test; break;
+        default: {
+            const int low = pick(0, 6), high = low + pick(0, 6);
+            const std::string left = pick(0, 1) ? " <= " : " < ", right = pick(0, 1) || high == 0 ? " <= " : " < ";
+            text = std::to_string(low) + left + a + right + std::to_string(high);
+            test = std::to_string(low) + left + "P, P" + right + std::to_string(high);
+        }
+        }
+        const std::string name = "cmp" + std::to_string(comparisons_++);
+        c_ << name << " :- times_" << set << "(P), " << test << ".\n";
+        return pick(0, 3) == 0 ? TEXTLITERAL{"not " + text, "not " + name} : TEXTLITERAL{text, name};
+    }
+
+    int domain_ = 0;
+    int comparisons_ = 0;
+};
+
+class DifferentialProducts : public CLINGOCOMPARISON {};
+
+TEST_P(DifferentialProducts, ProductsOverGuessesAgreeWithClingo) {
+    const veltra::SEEDS seeds = seedsOf(GetParam(), 75, 15);
+    for (unsigned seed = seeds.first; seed < seeds.end; ++seed) {
+        std::string veltraText, clingoText;
+        PRODUCTS program(seed);
+        program.write(veltraText, clingoText);
+        const char* const setting = SEARCHSETTINGS[seed % std::size(SEARCHSETTINGS)];
+        expectSameModels(seed, veltraText, clingoText, program.weak(), setting);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialProducts, ::testing::Values(1u, 76u));
+
 INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialSearch, ::testing::Values(1u, 101u, 201u, 301u));
 
 // Brave and cautious queries on random programs (stratified ones, and ones
