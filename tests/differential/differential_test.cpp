@@ -501,6 +501,95 @@ protected:
         c_ << clingo;
     }
 
+    // The elements e(1..n) with weights w(X, 0..maxWeight), n mostly 2 to 6
+    // and now and then 12 to 20; the guesses in and sel (sel on at most two
+    // elements), p the elements in and not selected, and beyond 6 elements a
+    // constraint that at most one or two are in, which keeps the number of
+    // answer sets small.
+    void writeGuesses(int maxWeight) {
+        domain_ = pick(0, 2) == 0 ? pick(12, 20) : pick(2, 6);
+        for (int x = 1; x <= domain_; ++x) {
+            const int w = pick(0, maxWeight);
+            both("e(" + std::to_string(x) + "). w(" + std::to_string(x) + "," + std::to_string(w) + ").\n");
+        }
+        both2("in(X) v out(X) :- e(X).\n", "in(X) ; out(X) :- e(X).\n");
+        const std::string from = std::to_string(domain_ - pick(0, 2));
+        both2("sel(X) v nsel(X) :- e(X), X > " + from + ".\n", "sel(X) ; nsel(X) :- e(X), X > " + from + ".\n");
+        both("p(X) :- in(X), not sel(X).\n");
+        if (domain_ > 6) both(":- #count{X : in(X)} > " + std::to_string(pick(1, 2)) + ".\n");
+    }
+
+    // A literal in each side's text.
+    struct TEXTLITERAL {
+        std::string veltra, clingo;
+    };
+
+    // One to four rules whose heads are among h0 to h3 (now and then a
+    // disjunction of two), up to two constraints, each over a literal that
+    // literal() makes and maybe one over in, a third of the time a
+    // constraint that some h holds, then the weak constraints.
+    template <class MAKE>
+    void writeRules(MAKE literal) {
+        for (int k = pick(1, 4); k > 0; --k) {
+            const bool disjunctive = pick(0, 3) == 0;
+            std::string vh = "h" + std::to_string(pick(0, 3)), ch = vh;
+            if (disjunctive) {
+                const std::string second = "h" + std::to_string(pick(0, 3));
+                vh += " v " + second;
+                ch += " ; " + second;
+            }
+            const TEXTLITERAL l = literal();
+            const std::string o = other(domain_);
+            both2(vh + " :- " + l.veltra + o + ".\n", ch + " :- " + l.clingo + o + ".\n");
+        }
+        for (int k = pick(0, 2); k > 0; --k) {
+            const TEXTLITERAL l = literal();
+            const std::string o = other(domain_);
+            both2(":- " + l.veltra + o + ".\n", ":- " + l.clingo + o + ".\n");
+        }
+        if (pick(0, 2) == 0) both(":- not h" + std::to_string(pick(0, 3)) + ".\n");
+        writeWeak(literal);
+    }
+
+    // A third of the time, one to three weak constraints over literals that
+    // literal() makes.
+    template <class MAKE>
+    void writeWeak(MAKE literal) {
+        weak_ = pick(0, 2) == 0;
+        if (!weak_) return;
+        // Every answer set violates this one alike, so that clingo always
+        // optimises (it prints only its last model otherwise).
+        c_ << ":~ e(1). [1@3, always]\n";
+        for (int k = pick(1, 3), id = 0; k > 0; --k, ++id) {
+            const TEXTLITERAL l = literal();
+            const int weight = pick(1, 3), level = pick(1, 2);
+            v_ << ":~ " << l.veltra << ". [" << weight << ":" << level << "]\n";
+            c_ << ":~ " << l.clingo << ". [" << weight << "@" << level << ", " << id << "]\n";
+        }
+    }
+
+    // Aggregate a compared with one guard or two, and the same comparison
+    // of the variable P by built-ins (for a side that computes the value
+    // itself). A strict upper guard is at least 1, as the language asks.
+    TEXTLITERAL comparison(const std::string& a) {
+        auto guard = [&] { return std::to_string(pick(0, 8)); };
+        std::string g;
+        switch (pick(0, 5)) {
+        case 0: g = guard(); return {a + " > " + g, "P > " + g};
+        case 1: g = guard(); return {g + " <= " + a, g + " <= P"};
+        case 2: g = std::to_string(pick(1, 8)); return {a + " < " + g, "P < " + g};
+        case 3: g = guard(); return {a + " <= " + g, "P <= " + g};
+        case 4: g = guard(); return {a + " = " + g, "P = " + g};
+        default: {
+            const int low = pick(0, 6), high = low + pick(0, 4);
+            const std::string left = pick(0, 1) ? " <= " : " < ";
+            const std::string right = pick(0, 1) || high == 0 ? " <= " : " < ";
+            const std::string l = std::to_string(low), h = std::to_string(high);
+            return {l + left + a + right + h, l + left + "P, P" + right + h};
+        }
+        }
+    }
+
     // Nothing, or a literal over the guessed atoms.
     std::string other(int domain) {
         const std::string x = std::to_string(pick(1, domain));
@@ -514,6 +603,7 @@ protected:
     std::mt19937 rng_;
     std::ostringstream v_, c_;
     bool weak_ = false;
+    int domain_ = 0;  // the number of elements of writeGuesses
 };
 
 class EXTREMES : public GUESSPROGRAM {
@@ -548,27 +638,12 @@ public:
             both2(std::string("a(X) :- X = ") + f + "{V : f(V)}.\n",
                   std::string("a(X) :- X = ") + f + "{V : f(V)}, #count{V : f(V)} > 0.\n");
         }
-        weak_ = pick(0, 2) == 0;
-        if (weak_) {
-            // Every answer set violates this one alike, so that clingo always
-            // optimises (it prints only its last model otherwise).
-            c_ << ":~ e(1). [1@3, always]\n";
-            for (int k = pick(1, 3), id = 0; k > 0; --k, ++id) {
-                const TEXTLITERAL l = literal(domain);
-                const int weight = pick(1, 3), level = pick(1, 2);
-                v_ << ":~ " << l.veltra << ". [" << weight << ":" << level << "]\n";
-                c_ << ":~ " << l.clingo << ". [" << weight << "@" << level << ", " << id << "]\n";
-            }
-        }
+        writeWeak([&] { return literal(domain); });
         veltra = v_.str();
         clingo = c_.str();
     }
 
 private:
-    struct TEXTLITERAL {
-        std::string veltra, clingo;
-    };
-
     // A #min or #max literal over in, sel or p with one guard or two,
     // negated now and then.
     TEXTLITERAL literal(int domain) {
@@ -614,43 +689,16 @@ INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialExtremes, ::testing::Values(1u, 76u,
 // or over the weight and the element, aggregates with one guard or two,
 // positive and negated, in rule bodies (disjunctive heads too), constraints
 // and weak constraints (not in assignments, which need stratified sets).
-// With more than 6 elements a constraint on the count keeps the number of
-// answer sets small. Each seed runs under one of the settings of the search.
 class COUNTSANDSUMS : public GUESSPROGRAM {
 public:
     explicit COUNTSANDSUMS(unsigned seed) : GUESSPROGRAM(seed) {}
 
     void write(std::string& veltra, std::string& clingo) {
-        domain_ = pick(0, 2) == 0 ? pick(12, 20) : pick(2, 6);
-        for (int x = 1; x <= domain_; ++x) {
-            const int w = pick(0, 5);
-            both("e(" + std::to_string(x) + "). w(" + std::to_string(x) + "," + std::to_string(w) + ").\n");
-        }
-        both2("in(X) v out(X) :- e(X).\n", "in(X) ; out(X) :- e(X).\n");
-        // At most two elements to select, so that the two guesses stay small.
-        const std::string from = std::to_string(domain_ - pick(0, 2));
-        both2("sel(X) v nsel(X) :- e(X), X > " + from + ".\n", "sel(X) ; nsel(X) :- e(X), X > " + from + ".\n");
-        both("p(X) :- in(X), not sel(X).\n");
-        if (domain_ > 6) both(":- #count{X : in(X)} > " + std::to_string(pick(1, 2)) + ".\n");
-        for (int k = pick(1, 4); k > 0; --k) {
-            const std::string head = pick(0, 3) == 0 ? h() + " v " + h() : h();
-            const std::string body = literal() + other(domain_);
-            both2(head + " :- " + body + ".\n", replaceAll(head, " v ", " ; ") + " :- " + body + ".\n");
-        }
-        for (int k = pick(0, 2); k > 0; --k) both(":- " + literal() + other(domain_) + ".\n");
-        if (pick(0, 2) == 0) both(":- not " + h() + ".\n");
-        weak_ = pick(0, 2) == 0;
-        if (weak_) {
-            // Every answer set violates this one alike, so that clingo always
-            // optimises (it prints only its last model otherwise).
-            c_ << ":~ e(1). [1@3, always]\n";
-            for (int k = pick(1, 3), id = 0; k > 0; --k, ++id) {
-                const std::string l = literal();
-                const int weight = pick(1, 3), level = pick(1, 2);
-                v_ << ":~ " << l << ". [" << weight << ":" << level << "]\n";
-                c_ << ":~ " << l << ". [" << weight << "@" << level << ", " << id << "]\n";
-            }
-        }
+        writeGuesses(5);
+        writeRules([this] {
+            const std::string l = literal();
+            return TEXTLITERAL{l, l};
+        });
         veltra = v_.str();
         clingo = c_.str();
     }
@@ -665,82 +713,57 @@ public:
     }
 
 private:
-    static std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
-        for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
-        return s;
-    }
-    std::string h() { return "h" + std::to_string(pick(0, 3)); }
-
-    // #count or #sum over in, sel, p or in without sel; a sum over the
-    // weight alone or over the weight and the element.
-    std::string aggregate() {
+    // #count or #sum over in, sel, p or in without sel, a sum over the
+    // weight alone or over the weight and the element, compared and
+    // negated now and then.
+    std::string literal() {
         static const char* const sets[] = {"in(V)", "in(V)", "sel(V)", "p(V)", "in(V), not sel(V)"};
         const std::string set = sets[pick(0, 4)];
+        std::string aggregate;
         switch (pick(0, 2)) {
-        case 0: return "#count{V : " + set + "}";
-        case 1: return "#sum{W, V : " + set + ", w(V,W)}";
-        default: return "#sum{W : " + set + ", w(V,W)}";
+        case 0: aggregate = "#count{V : " + set + "}"; break;
+        case 1: aggregate = "#sum{W, V : " + set + ", w(V,W)}"; break;
+        default: aggregate = "#sum{W : " + set + ", w(V,W)}"; break;
         }
-    }
-
-    // An aggregate with one guard or two, negated now and then. A strict
-    // upper guard is at least 1, as the language asks.
-    std::string literal() {
-        const std::string a = aggregate();
-        auto guard = [&] { return std::to_string(pick(0, 8)); };
-        std::string text;
-        switch (pick(0, 5)) {
-        case 0: text = a + " > " + guard(); break;
-        case 1: text = guard() + " <= " + a; break;
-        case 2: text = a + " < " + std::to_string(pick(1, 8)); break;
-        case 3: text = a + " <= " + guard(); break;
-        case 4: text = a + " = " + guard(); break;
-        default: {
-            const int low = pick(0, 6), high = low + pick(0, 4);
-            text = std::to_string(low) + (pick(0, 1) ? " <= " : " < ") + a +
-                   (pick(0, 1) || high == 0 ? " <= " : " < ") + std::to_string(high);
-        }
-        }
+        const std::string text = comparison(aggregate).veltra;
         return pick(0, 3) == 0 ? "not " + text : text;
     }
-
-    int domain_ = 0;
 };
 
-class DifferentialCountsAndSums : public CLINGOCOMPARISON {};
-
-TEST_P(DifferentialCountsAndSums, CountsAndSumsOverGuessesAgreeWithClingo) {
-    const veltra::SEEDS seeds = seedsOf(GetParam(), 75, 15);
-    for (unsigned seed = seeds.first; seed < seeds.end; ++seed) {
-        std::string veltraText, clingoText;
-        COUNTSANDSUMS program(seed);
-        program.write(veltraText, clingoText);
-        // Each seed runs under one of the search's settings.
-        const char* const setting = SEARCHSETTINGS[seed % std::size(SEARCHSETTINGS)];
-        expectSameModels(seed, veltraText, clingoText, program.weak(), setting);
+// Random programs of a GUESSPROGRAM class, each seed under one of the
+// search's settings.
+class GUESSCOMPARISON : public CLINGOCOMPARISON {
+protected:
+    template <class PROGRAM>
+    void compareUnderSettings() {
+        const veltra::SEEDS seeds = seedsOf(GetParam(), 75, 15);
+        for (unsigned seed = seeds.first; seed < seeds.end; ++seed) {
+            std::string veltraText, clingoText;
+            PROGRAM program(seed);
+            program.write(veltraText, clingoText);
+            const char* const setting = SEARCHSETTINGS[seed % std::size(SEARCHSETTINGS)];
+            expectSameModels(seed, veltraText, clingoText, program.weak(), setting);
+        }
     }
-}
+};
+
+class DifferentialCountsAndSums : public GUESSCOMPARISON {};
+
+TEST_P(DifferentialCountsAndSums, CountsAndSumsOverGuessesAgreeWithClingo) { compareUnderSettings<COUNTSANDSUMS>(); }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialCountsAndSums, ::testing::Values(1u, 76u, 151u, 226u));
 
 // A random program whose #times aggregates range over guessed atoms, as the
-// #count and #sum programs above do. clingo has no product: its side builds
-// each set's product element by element (tp_S(I, P): the product up to
-// element I), names each comparison by an atom of its own and shows only
-// the atoms of veltra's side.
+// #count and #sum programs above do (weights of 0 to 3). clingo has no
+// product: its side builds each set's product element by element (tp_S(I,
+// P): the product up to element I), names each comparison by an atom of its
+// own and shows only the atoms of veltra's side.
 class PRODUCTS : public GUESSPROGRAM {
 public:
     explicit PRODUCTS(unsigned seed) : GUESSPROGRAM(seed) {}
 
     void write(std::string& veltra, std::string& clingo) {
-        domain_ = pick(0, 2) == 0 ? pick(12, 20) : pick(2, 6);
-        for (int x = 1; x <= domain_; ++x)
-            both("e(" + std::to_string(x) + "). w(" + std::to_string(x) + "," + std::to_string(pick(0, 3)) + ").\n");
-        both2("in(X) v out(X) :- e(X).\n", "in(X) ; out(X) :- e(X).\n");
-        const std::string from = std::to_string(domain_ - pick(0, 2));
-        both2("sel(X) v nsel(X) :- e(X), X > " + from + ".\n", "sel(X) ; nsel(X) :- e(X), X > " + from + ".\n");
-        both("p(X) :- in(X), not sel(X).\n");
-        if (domain_ > 6) both(":- #count{X : in(X)} > " + std::to_string(pick(1, 2)) + ".\n");
+        writeGuesses(3);
         for (const char* set : {"in", "sel", "p"}) {
             const std::string tp = std::string("tp_") + set, s = set;
             c_ << tp << "(0,1).\n"
@@ -748,31 +771,7 @@ public:
                << tp << "(I,P) :- " << tp << "(I-1,P), e(I), not " << s << "(I).\n"
                << "times_" << s << "(P) :- " << tp << "(" << domain_ << ",P).\n";
         }
-        for (int k = pick(1, 4); k > 0; --k) {
-            const std::string h1 = "h" + std::to_string(pick(0, 3));
-            const bool disjunctive = pick(0, 3) == 0;
-            const std::string h2 = disjunctive ? "h" + std::to_string(pick(0, 3)) : "";
-            const TEXTLITERAL l = literal();
-            const std::string o = other(domain_);
-            both2((disjunctive ? h1 + " v " + h2 : h1) + " :- " + l.veltra + o + ".\n",
-                  (disjunctive ? h1 + " ; " + h2 : h1) + " :- " + l.clingo + o + ".\n");
-        }
-        for (int k = pick(0, 2); k > 0; --k) {
-            const TEXTLITERAL l = literal();
-            const std::string o = other(domain_);
-            both2(":- " + l.veltra + o + ".\n", ":- " + l.clingo + o + ".\n");
-        }
-        if (pick(0, 2) == 0) both(":- not h" + std::to_string(pick(0, 3)) + ".\n");
-        weak_ = pick(0, 2) == 0;
-        if (weak_) {
-            c_ << ":~ e(1). [1@3, always]\n";  // so that clingo always optimises
-            for (int k = pick(1, 3), id = 0; k > 0; --k, ++id) {
-                const TEXTLITERAL l = literal();
-                const int weight = pick(1, 3), level = pick(1, 2);
-                v_ << ":~ " << l.veltra << ". [" << weight << ":" << level << "]\n";
-                c_ << ":~ " << l.clingo << ". [" << weight << "@" << level << ", " << id << "]\n";
-            }
-        }
+        writeRules([this] { return literal(); });
         c_ << "#show e/1. #show w/2. #show in/1. #show out/1. #show sel/1. #show nsel/1. #show p/1.\n"
            << "#show h0/0. #show h1/0. #show h2/0. #show h3/0.\n";
         veltra = v_.str();
@@ -780,52 +779,23 @@ public:
     }
 
 private:
-    struct TEXTLITERAL {
-        std::string veltra, clingo;
-    };
-
-    // A product over in, sel or p with one guard or two, negated now and
-    // then; clingo's side is an atom defined by the comparison.
+    // A product over in, sel or p, compared and negated now and then;
+    // clingo's side is an atom that the comparison defines.
     TEXTLITERAL literal() {
         static const char* const sets[] = {"in", "in", "sel", "p"};
         const std::string set = sets[pick(0, 3)];
-        const std::string a = "#times{W, V : " + set + "(V), w(V,W)}";
-        auto guard = [&] { return std::to_string(pick(0, 9)); };
-        std::string text, test;
-        switch (pick(0, 5)) {
-        case 0: text = a + " > " + (test = guard()), test = "P > " + test; break;
-        case 1: test = guard(), text = test + " <= " + a, test = test + " <= P"; break;
-        case 2: text = a + " < " + (test = std::to_string(pick(1, 9))), test = "P < " + test; break;
-        case 3: text = a + " <= " + (test = guard()), test = "P <= " + test; break;
-        case 4: text = a + " = " + (test = guard()), test = "P = " + test; break;
-        default: {
-            const int low = pick(0, 6), high = low + pick(0, 6);
-            const std::string left = pick(0, 1) ? " <= " : " < ", right = pick(0, 1) || high == 0 ? " <= " : " < ";
-            text = std::to_string(low) + left + a + right + std::to_string(high);
-            test = std::to_string(low) + left + "P, P" + right + std::to_string(high);
-        }
-        }
+        const TEXTLITERAL c = comparison("#times{W, V : " + set + "(V), w(V,W)}");
         const std::string name = "cmp" + std::to_string(comparisons_++);
-        c_ << name << " :- times_" << set << "(P), " << test << ".\n";
-        return pick(0, 3) == 0 ? TEXTLITERAL{"not " + text, "not " + name} : TEXTLITERAL{text, name};
+        c_ << name << " :- times_" << set << "(P), " << c.clingo << ".\n";
+        return pick(0, 3) == 0 ? TEXTLITERAL{"not " + c.veltra, "not " + name} : TEXTLITERAL{c.veltra, name};
     }
 
-    int domain_ = 0;
     int comparisons_ = 0;
 };
 
-class DifferentialProducts : public CLINGOCOMPARISON {};
+class DifferentialProducts : public GUESSCOMPARISON {};
 
-TEST_P(DifferentialProducts, ProductsOverGuessesAgreeWithClingo) {
-    const veltra::SEEDS seeds = seedsOf(GetParam(), 75, 15);
-    for (unsigned seed = seeds.first; seed < seeds.end; ++seed) {
-        std::string veltraText, clingoText;
-        PRODUCTS program(seed);
-        program.write(veltraText, clingoText);
-        const char* const setting = SEARCHSETTINGS[seed % std::size(SEARCHSETTINGS)];
-        expectSameModels(seed, veltraText, clingoText, program.weak(), setting);
-    }
-}
+TEST_P(DifferentialProducts, ProductsOverGuessesAgreeWithClingo) { compareUnderSettings<PRODUCTS>(); }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialProducts, ::testing::Values(1u, 76u));
 
