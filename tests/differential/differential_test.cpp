@@ -688,7 +688,9 @@ INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialExtremes, ::testing::Values(1u, 76u,
 // negative integers), sums over the weight alone (equal weights count once)
 // or over the weight and the element, aggregates with one guard or two,
 // positive and negated, in rule bodies (disjunctive heads too), constraints
-// and weak constraints (not in assignments, which need stratified sets).
+// and weak constraints (not in assignments, which need stratified sets),
+// and in rules over an element X whose sets compare their elements with X
+// and whose guard may be X.
 class COUNTSANDSUMS : public GUESSPROGRAM {
 public:
     explicit COUNTSANDSUMS(unsigned seed) : GUESSPROGRAM(seed) {}
@@ -696,9 +698,13 @@ public:
     void write(std::string& veltra, std::string& clingo) {
         writeGuesses(5);
         writeRules([this] {
-            const std::string l = literal();
+            const std::string l = literal("");
             return TEXTLITERAL{l, l};
         });
+        for (int k = pick(0, 2); k > 0; --k) {
+            const int test = pick(0, 2);
+            both("hx(X) :- e(X), " + literal(test == 0 ? ", V < X" : test == 1 ? ", V != X" : "") + ".\n");
+        }
         veltra = v_.str();
         clingo = c_.str();
     }
@@ -713,19 +719,22 @@ public:
     }
 
 private:
-    // #count or #sum over in, sel, p or in without sel, a sum over the
-    // weight alone or over the weight and the element, compared and
-    // negated now and then.
-    std::string literal() {
+    // #count or #sum over in, sel, p or in without sel, their elements
+    // tested as more says, a sum over the weight alone or over the weight
+    // and the element, compared and negated now and then. A literal whose
+    // set tests X has X for a guard a third of the time.
+    std::string literal(const std::string& more) {
         static const char* const sets[] = {"in(V)", "in(V)", "sel(V)", "p(V)", "in(V), not sel(V)"};
-        const std::string set = sets[pick(0, 4)];
+        const std::string set = sets[pick(0, 4)] + more;
         std::string aggregate;
         switch (pick(0, 2)) {
         case 0: aggregate = "#count{V : " + set + "}"; break;
         case 1: aggregate = "#sum{W, V : " + set + ", w(V,W)}"; break;
         default: aggregate = "#sum{W : " + set + ", w(V,W)}"; break;
         }
-        const std::string text = comparison(aggregate).veltra;
+        static const char* const onX[] = {" > X", " >= X", " < X", " = X"};
+        const std::string text =
+            !more.empty() && pick(0, 2) == 0 ? aggregate + onX[pick(0, 3)] : comparison(aggregate).veltra;
         return pick(0, 3) == 0 ? "not " + text : text;
     }
 };
