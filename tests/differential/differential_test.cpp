@@ -808,6 +808,112 @@ TEST_P(DifferentialProducts, ProductsOverGuessesAgreeWithClingo) { compareUnderS
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialProducts, ::testing::Values(1u, 76u));
 
+// A random program of arithmetic built-ins over a guess: sums, products and
+// differences (X = Y + D with D unknown), #succ, #int, #maxint as a term and
+// as a sum, recursion through #succ below a bound, negation of the derived
+// predicates below, constraints over them, and the bound set by "#maxint ="
+// in the program or by "-N=" on the command line. veltra's values stop at
+// the bound, so clingo's side bounds every value it computes, has each
+// difference by subtraction and #int by facts it does not show.
+class ARITHMETIC : public GUESSPROGRAM {
+public:
+    explicit ARITHMETIC(unsigned seed) : GUESSPROGRAM(seed) {}
+
+    void write(std::string& veltra, std::string& clingo) {
+        bound_ = pick(3, 12);
+        const std::string n = std::to_string(bound_);
+        commandLine_ = pick(0, 1) == 1;
+        if (!commandLine_) v_ << "#maxint = " << n << ".\n";
+        c_ << "int(0.." << n << ").\n";
+        for (int k = pick(1, 4); k > 0; --k) both("e(" + value() + ").\n");
+        both2("in(X) v out(X) :- e(X).\n", "in(X) ; out(X) :- e(X).\n");
+        const int derived = pick(2, 4);
+        for (int d = 0; d < derived; ++d) {
+            const std::string v = "v" + std::to_string(d);
+            if (pick(0, 2) == 0) both(v + "(" + value() + ").\n");
+            for (int r = pick(1, 3); r > 0; --r) rule(v, d);
+        }
+        if (pick(0, 1) == 0) {
+            const std::string v = "v" + std::to_string(pick(0, derived - 1)), x = value();
+            if (pick(0, 1) == 0)
+                both(":- " + v + "(X), X > " + x + ".\n");
+            else
+                both(":- not " + v + "(" + x + ").\n");
+        }
+        c_ << "#show e/1. #show in/1. #show out/1.\n";  // not int
+        for (int d = 0; d < derived; ++d) c_ << "#show v" << d << "/1.\n";
+        veltra = v_.str();
+        clingo = c_.str();
+    }
+
+    // veltra's options: the bound when the program does not set it.
+    std::string options() const { return commandLine_ ? "-N=" + std::to_string(bound_) : ""; }
+
+private:
+    std::string value() { return std::to_string(pick(0, bound_)); }
+
+    // A unary predicate whose values feed predicate number d: the elements,
+    // the guess or a derived predicate defined before it.
+    std::string source(int d) {
+        const int k = pick(0, d + 1);
+        return k == 0 ? "e" : k == 1 ? "in" : "v" + std::to_string(k - 2);
+    }
+
+    void rule(const std::string& v, int d) {
+        const std::string a = source(d), b = source(d), n = std::to_string(bound_);
+        const std::string k = value();
+        switch (pick(0, 7)) {
+        case 0:
+            both2(v + "(Z) :- " + a + "(X), " + b + "(Y), Z = X + Y.\n",
+                  v + "(Z) :- " + a + "(X), " + b + "(Y), Z = X + Y, Z <= " + n + ".\n");
+            break;
+        case 1:
+            both2(v + "(Z) :- " + a + "(X), " + b + "(Y), Z = X * Y.\n",
+                  v + "(Z) :- " + a + "(X), " + b + "(Y), Z = X * Y, Z <= " + n + ".\n");
+            break;
+        case 2:
+            both2(v + "(D) :- " + a + "(X), " + b + "(Y), X = Y + D.\n",
+                  v + "(D) :- " + a + "(X), " + b + "(Y), D = X - Y, D >= 0.\n");
+            break;
+        case 3:
+            both2(v + "(Y) :- " + a + "(X), #succ(X, Y).\n", v + "(Y) :- " + a + "(X), Y = X + 1, Y <= " + n + ".\n");
+            break;
+        case 4:  // recursion below a bound
+            both2(v + "(Y) :- " + v + "(X), #succ(X, Y), Y < " + k + ".\n",
+                  v + "(Y) :- " + v + "(X), Y = X + 1, Y <= " + n + ", Y < " + k + ".\n");
+            break;
+        case 5:
+            both2(v + "(X) :- #int(X), X < " + k + ", not " + a + "(X).\n",
+                  v + "(X) :- int(X), X < " + k + ", not " + a + "(X).\n");
+            break;
+        case 6:
+            both2(v + "(X) :- " + a + "(X), " + b + "(Y), #maxint = X + Y.\n",
+                  v + "(X) :- " + a + "(X), " + b + "(Y), " + n + " = X + Y.\n");
+            break;
+        default:
+            both2(v + "(X) :- " + a + "(X), X < #maxint.\n", v + "(X) :- " + a + "(X), X < " + n + ".\n");
+            break;
+        }
+    }
+
+    int bound_ = 0;
+    bool commandLine_ = false;
+};
+
+class DifferentialArithmetic : public CLINGOCOMPARISON {};
+
+TEST_P(DifferentialArithmetic, BuiltInsAgreeWithClingo) {
+    const veltra::SEEDS seeds = seedsOf(GetParam(), 75, 15);
+    for (unsigned seed = seeds.first; seed < seeds.end; ++seed) {
+        std::string veltraText, clingoText;
+        ARITHMETIC program(seed);
+        program.write(veltraText, clingoText);
+        expectSameModels(seed, veltraText, clingoText, false, program.options());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialArithmetic, ::testing::Values(1u, 76u));
+
 INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialSearch, ::testing::Values(1u, 101u, 201u, 301u));
 
 // Brave and cautious queries on random programs (stratified ones, and ones
