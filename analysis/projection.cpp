@@ -140,6 +140,7 @@ void addAuxiliary(const std::string& name, const std::vector<TERM>& arguments, c
         RULE rule;
         rule.head = std::make_unique<std::vector<ATOM>>(1, aux);
         rule.body = std::make_unique<CONJUNCTION>(definition);
+        rule.generated = 1;  // built-ins first: not an order to keep under -OGo0
         rules.push_back(std::move(rule));
     }
     newBody.addLiteral(LITERAL(std::move(aux), false));

@@ -16,12 +16,13 @@ RULE::RULE(const std::vector<ATOM>* h, const CONJUNCTION* b)
     : head(h ? std::make_unique<std::vector<ATOM>>(*h) : nullptr),
       body(b ? std::make_unique<CONJUNCTION>(*b) : nullptr) {}
 
-RULE::RULE(const RULE& other) : RULE(other.head.get(), other.body.get()) {}
+RULE::RULE(const RULE& other) : RULE(other.head.get(), other.body.get()) { generated = other.generated; }
 
 RULE& RULE::operator=(const RULE& other) {
     if (this != &other) {
         head = other.head ? std::make_unique<std::vector<ATOM>>(*other.head) : nullptr;
         body = other.body ? std::make_unique<CONJUNCTION>(*other.body) : nullptr;
+        generated = other.generated;
     }
     return *this;
 }

@@ -14,6 +14,10 @@ namespace veltra {
 struct RULE {
     std::unique_ptr<std::vector<ATOM>> head;  // the disjunction; null: no head
     std::unique_ptr<CONJUNCTION> body;        // null: a fact or disjunctive fact
+    // Added by the system itself, its body in the system's order (a
+    // projection's defining rule): under "-OGo0" its built-ins still wait
+    // for their binders.
+    uint8_t generated = 0;
 
     RULE() = default;
     RULE(const std::vector<ATOM>* head, const CONJUNCTION* body);  // deep copies

@@ -61,7 +61,7 @@ static const LITERAL* firstAggregateLiteral(const LITERAL& l) {
 
 BODYPLAN::BODYPLAN(const CONJUNCTION& b, const std::vector<int32_t>& atoms, const std::vector<int32_t>* deltas,
                    const std::vector<uint8_t>& completeFlags, const std::vector<uint8_t>& noUndefined, bool exit,
-                   int32_t iteration, const DELTA* d)
+                   int32_t iteration, const DELTA* d, bool generatedBody)
     : body(b),
       isExit(exit),
       atomCount(atoms),
@@ -153,7 +153,9 @@ BODYPLAN::BODYPLAN(const CONJUNCTION& b, const std::vector<int32_t>& atoms, cons
     for (int32_t k = positiveCount; k < literalCount; ++k) order[k] = k;
     for (int32_t k = 0; k < literalCount; ++k) position[order[k]] = k;
 
-    if (builtinSeen) compensateBuiltins(0);
+    // Under -OGo0 a comparison before its binders ends the run, unless the
+    // system wrote the body: then its built-ins move behind their binders.
+    if (builtinSeen) compensateBuiltins(generatedBody ? 1 : 0);
     collectAggregateVariables();
     if (empty) return;
     if (reordering == 1)

@@ -314,7 +314,7 @@ public:
 
     BODYPLAN(const CONJUNCTION& body, const std::vector<int32_t>& atomCount, const std::vector<int32_t>* deltaCounts,
              const std::vector<uint8_t>& complete, const std::vector<uint8_t>& noUndefinedAtoms, bool isExit,
-             int32_t iteration, const DELTA* delta);
+             int32_t iteration, const DELTA* delta, bool generatedBody = false);
 
     const LITERAL& literal(int32_t bodyIndex) const { return body.literals[bodyIndex]; }
     const LITERAL& at(int32_t pos) const { return body.literals[order[pos]]; }

@@ -173,7 +173,8 @@ void GROUNDER::instantiateRule(const RULE& rule, bool isExit, bool& changed, int
     const CONJUNCTION& body = *rule.body;
     for (size_t i = 0; i < body.firstNegative; ++i)
         if (predicateTable.kinds[body.literals[i].predicate] == KIND_UNKNOWN) return;
-    BODYPLAN plan(body, atomCount, &deltaCounts, complete, noUndefinedAtoms, isExit, iteration, delta.get());
+    BODYPLAN plan(body, atomCount, &deltaCounts, complete, noUndefinedAtoms, isExit, iteration, delta.get(),
+                  rule.generated != 0);
     if (plan.state == PLAN_ERROR) {
         state = GROUNDER_ERROR;
         return;

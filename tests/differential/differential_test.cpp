@@ -313,6 +313,27 @@ private:
     std::vector<PREDICATE> predicates_;
 };
 
+// Settings of the search's choice: heuristics, criteria, candidate list and
+// unfounded-set step.
+const char* const SEARCHSETTINGS[] = {
+    "",  // the defaults: heuristics, --negpts, --complpt, --GUS
+    "--noGUS",
+    "--pospts",
+    "--nocomplpt",
+    "--ptcache=1",
+    "--heuristic=1009,21,12,5 --combineheuristic=2,7,1,8",
+    "--heuristic=29,6,37 --combinecomplpt=5 --cannotchoosecomplpt",
+    "--pospts --nocomplpt --ptcache=2 --heuristic=31,2000,16 --noGUS",
+    "-OH- --noGUS",
+    "-OH- --pospts",
+};
+
+// Settings of the rewriting and the grounding.
+const char* const GROUNDINGSETTINGS[] = {
+    "",  // the defaults
+    "-O0", "-OR-", "-ORb-", "-ORp-", "-ORdr-", "-OS", "-OGp-", "-OGo0", "-OGo1", "-OGs-", "-OGo1 -OS -ORdr- -OGs-",
+};
+
 class Differential : public CLINGOCOMPARISON {};
 
 TEST_P(Differential, StratifiedProgramsAgreeWithClingo) {
@@ -320,6 +341,16 @@ TEST_P(Differential, StratifiedProgramsAgreeWithClingo) {
     for (unsigned seed = seeds.first; seed < seeds.end; ++seed) {
         const std::string program = GENERATOR(seed).program();
         expectSameModels(seed, program, program, false);
+    }
+}
+
+// The same programs, each seed under one of the settings of the rewriting
+// and the grounding.
+TEST_P(Differential, StratifiedProgramsUnderGroundingSettingsAgreeWithClingo) {
+    const veltra::SEEDS seeds = seedsOf(GetParam(), 50, 10);
+    for (unsigned seed = seeds.first; seed < seeds.end; ++seed) {
+        const std::string program = GENERATOR(seed).program();
+        expectSameModels(seed, program, program, false, GROUNDINGSETTINGS[seed % std::size(GROUNDINGSETTINGS)]);
     }
 }
 
@@ -431,21 +462,6 @@ protected:
 
 TEST_P(DifferentialSearch, DisjunctiveProgramsAgreeWithClingo) { compare(false); }
 TEST_P(DifferentialSearch, OptimalModelsAgreeWithClingo) { compare(true); }
-
-// Settings of the search's choice: heuristics, criteria, candidate list and
-// unfounded-set step.
-const char* const SEARCHSETTINGS[] = {
-    "",  // the defaults: heuristics, --negpts, --complpt, --GUS
-    "--noGUS",
-    "--pospts",
-    "--nocomplpt",
-    "--ptcache=1",
-    "--heuristic=1009,21,12,5 --combineheuristic=2,7,1,8",
-    "--heuristic=29,6,37 --combinecomplpt=5 --cannotchoosecomplpt",
-    "--pospts --nocomplpt --ptcache=2 --heuristic=31,2000,16 --noGUS",
-    "-OH- --noGUS",
-    "-OH- --pospts",
-};
 
 // Every setting of the choice (heuristics, criteria, candidate list,
 // unfounded-set step) finds the same answer sets, and the optimal ones under
@@ -847,7 +863,7 @@ public:
     }
 
     // veltra's options: the bound when the program does not set it.
-    std::string options() const { return commandLine_ ? "-N=" + std::to_string(bound_) : ""; }
+    std::string bound() const { return commandLine_ ? "-N=" + std::to_string(bound_) : ""; }
 
 private:
     std::string value() { return std::to_string(pick(0, bound_)); }
@@ -908,7 +924,9 @@ TEST_P(DifferentialArithmetic, BuiltInsAgreeWithClingo) {
         std::string veltraText, clingoText;
         ARITHMETIC program(seed);
         program.write(veltraText, clingoText);
-        expectSameModels(seed, veltraText, clingoText, false, program.options());
+        // Each seed runs under one of the settings of the rewriting and the grounding.
+        const std::string setting = GROUNDINGSETTINGS[seed % std::size(GROUNDINGSETTINGS)];
+        expectSameModels(seed, veltraText, clingoText, false, program.bound() + " " + setting);
     }
 }
 
