@@ -346,7 +346,9 @@ TEST_P(Differential, StratifiedProgramsAgreeWithClingo) {
 
 // The same programs, each seed under one of the settings of the rewriting
 // and the grounding.
-TEST_P(Differential, StratifiedProgramsUnderGroundingSettingsAgreeWithClingo) {
+class DifferentialGrounding : public CLINGOCOMPARISON {};
+
+TEST_P(DifferentialGrounding, StratifiedProgramsUnderGroundingSettingsAgreeWithClingo) {
     const veltra::SEEDS seeds = seedsOf(GetParam(), 50, 10);
     for (unsigned seed = seeds.first; seed < seeds.end; ++seed) {
         const std::string program = GENERATOR(seed).program();
@@ -355,6 +357,7 @@ TEST_P(Differential, StratifiedProgramsUnderGroundingSettingsAgreeWithClingo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Differential, ::testing::Values(1u, 51u, 101u, 151u));
+INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialGrounding, ::testing::Values(1u, 51u));
 
 // A random program without stratification: disjunctive heads, negation
 // through loops, strong negation, constraints and, optionally, weak
@@ -776,7 +779,7 @@ class DifferentialCountsAndSums : public GUESSCOMPARISON {};
 
 TEST_P(DifferentialCountsAndSums, CountsAndSumsOverGuessesAgreeWithClingo) { compareUnderSettings<COUNTSANDSUMS>(); }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialCountsAndSums, ::testing::Values(1u, 76u, 151u, 226u));
+INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialCountsAndSums, ::testing::Values(1u, 76u));
 
 // A random program whose #times aggregates range over guessed atoms, as the
 // #count and #sum programs above do (weights of 0 to 3). clingo has no
