@@ -16,6 +16,7 @@ The seeds are fixed; VELTRA_SQL_QUERIES=N sets the number of single queries
 """
 import os
 import random
+import re
 import subprocess
 import sys
 import tempfile
@@ -265,8 +266,12 @@ def sqlite_database(relations, data):
 
 
 def sqlite_rows(connection, query):
-    rows = connection.execute(query.replace("{(", "").replace(")}", "")).fetchall()
-    return {tuple(value_text(v) for v in row) for row in rows}
+    """The set of rows SQLite gives. Every SELECT is made DISTINCT first: the
+    queries have no aggregates, so their sets of rows stay the same, while
+    SQLite's bags of duplicates could grow beyond any memory when a WITH
+    element joins other bags (as in file 101 of seed 31)."""
+    text = re.sub(r"\bSELECT\b(?!\s+DISTINCT\b)", "SELECT DISTINCT", query.replace("{(", "").replace(")}", ""))
+    return {tuple(value_text(v) for v in row) for row in connection.execute(text)}
 
 
 def run_sqlite(relations, data, query):
