@@ -27,7 +27,26 @@ void MODELGENERATOR::weighReuse() {
     // visit fewer than an eighth of the atoms that computations without them
     // would (two per atom each: their cost grows with the program, the
     // records' with the lookaheads run).
-    if (++cache.reuseComputations % 64 != 0) return;
+    // A first look after 16 computations stops a run that has reused almost
+    // nothing (under one lookahead in 64) since the first, unless the kept
+    // units spare the passes: there the records are pure cost, and searches
+    // of fewer than 64 computations would keep them to the end.
+    const uint64_t computations = ++cache.reuseComputations;
+    if (computations == 1) {
+        cache.firstRun = work.lookaheadsRun;
+        cache.firstPerformed = lookaheadsPerformed;
+        cache.firstVisited = work.possiblyTrueAtomsVisited;
+    } else if (computations == 16) {
+        const uint64_t run = work.lookaheadsRun - cache.firstRun, performed = lookaheadsPerformed - cache.firstPerformed,
+                       visited = work.possiblyTrueAtomsVisited - cache.firstVisited;
+        const bool unitsSpare = kept.active && visited * 8 < 15 * 2 * uint64_t(groundAtomCount);
+        if (run * 64 > performed * 63 && !unitsSpare) {
+            work.reuseStoppedAfter = computations;
+            stopLookaheadCache();
+        }
+        return;
+    }
+    if (computations % 64 != 0) return;
     const uint64_t run = work.lookaheadsRun - cache.reuseRunMark,
                    performed = lookaheadsPerformed - cache.reusePerformedMark,
                    visited = work.possiblyTrueAtomsVisited - cache.reuseVisitedMark;
@@ -35,7 +54,10 @@ void MODELGENERATOR::weighReuse() {
     cache.reusePerformedMark = lookaheadsPerformed;
     cache.reuseVisitedMark = work.possiblyTrueAtomsVisited;
     const bool unitsSpare = kept.active && visited * 8 < 64 * 2 * uint64_t(groundAtomCount);
-    if (run * 8 > performed * 7 && !unitsSpare) stopLookaheadCache();
+    if (run * 8 > performed * 7 && !unitsSpare) {
+        work.reuseStoppedAfter = computations;
+        stopLookaheadCache();
+    }
 }
 
 // The costs of a kept record, when no bound test of its propagation could

@@ -259,6 +259,9 @@ struct LOOKAHEADCACHE {
     // since the marks; too small a share stops the reuse for the run,
     // unless the kept units spare most of the passes over every atom.
     uint64_t reuseComputations = 0, reuseRunMark = 0, reusePerformedMark = 0, reuseVisitedMark = 0;
+    // The same counts after the first computation, which has nothing to
+    // reuse yet: a first look weighs the 15 after it.
+    uint64_t firstRun = 0, firstPerformed = 0, firstVisited = 0;
     // A record costs a watch per atom it read. Records that read more than
     // LARGERECORD atoms are kept only while their watches fit a budget
     // linear in the atoms (beyond it their units are redone instead), so

@@ -24,6 +24,9 @@ struct WORKCOUNTERS {
     uint64_t nogoodsLearned = 0, nogoodPrunes = 0;
     uint64_t gusAtomsVisited = 0;  // atoms the unfounded-set steps visited
     uint64_t eventsHandled = 0;    // events propagated, lookaheads' included
+    // The computations of candidates after which reuse weighed itself and
+    // stopped keeping records (0: it did not).
+    uint64_t reuseStoppedAfter = 0;
     // A digest of the level sets of the failed lookaheads.
     uint64_t lookaheadFailureDigest = 0;
 };

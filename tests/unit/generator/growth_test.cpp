@@ -24,13 +24,13 @@ namespace {
 
 struct WORK {
     uint64_t lookaheadsRun = 0, lookaheadsPerformed = 0, choiceRulesScanned = 0, choicePoints = 0,
-             atomsVisited = 0, watchesKept = 0, eventsHandled = 0;
+             atomsVisited = 0, watchesKept = 0, eventsHandled = 0, reuseStoppedAfter = 0;
 };
 
 enum SHAPE {
     INDEPENDENT_CHOICES, PATH_COLOURING, COUNTED_PATH_COLOURING, LONG_HEAD, WEIGHTED_CHOICES, ONE_COUNT, ONE_SUM,
     ONE_MAX, ONE_MIN, LONG_BODY, LONG_CONSTRAINT, LONG_RULES, SWITCH_PLAN, KING_GRID, EVEN_LOOPS, EVEN_LOOPS_POSPTS,
-    TIMETABLE, CAUTIOUS_COLOURING, BRAVE_COLOURING
+    TIMETABLE, CAUTIOUS_COLOURING, BRAVE_COLOURING, CLIQUE_COLOURING
 };
 
 bool stopAtFirst(MODELGENERATOR*, const ATOMSET&, const INTERPRETATION*) { return false; }
@@ -158,6 +158,13 @@ WORK firstAnswerSetWork(int n, bool heuristics, SHAPE shape = INDEPENDENT_CHOICE
                 const std::string k = std::to_string(i);
                 text += "a" + k + " :- not b" + k + ".\nb" + k + " :- not a" + k + ".\n";
             }
+        } else if (shape == CLIQUE_COLOURING) {
+            // n nodes, all adjacent, and n colours: every choice changes
+            // atoms that every lookahead reads.
+            for (int i = 1; i <= n; ++i) text += "node(" + std::to_string(i) + ").\n";
+            text += "col(X,1)";
+            for (int c = 2; c <= n; ++c) text += " v col(X," + std::to_string(c) + ")";
+            text += " :- node(X).\n:- node(X), node(Y), X < Y, col(X,C), col(Y,C).\n";
         } else if (shape == LONG_HEAD) {
             // One head of n atoms: every lookahead on one of them falsifies
             // all the others. Beside it n / 4 independent choices, whose
@@ -196,16 +203,17 @@ WORK firstAnswerSetWork(int n, bool heuristics, SHAPE shape = INDEPENDENT_CHOICE
                          nullptr, aggregatesPresent, &initial, weak, weak, weak, false, slots,
                          uint32_t(aggregateCount), listed ? &criteria : nullptr, listed ? &kinds : nullptr);
         g.computeAnswerSets();
-        std::printf("%llu %llu %llu %llu %llu %llu %llu\n", (unsigned long long)g.work.lookaheadsRun,
+        std::printf("%llu %llu %llu %llu %llu %llu %llu %llu\n", (unsigned long long)g.work.lookaheadsRun,
                     (unsigned long long)g.lookaheadsPerformed, (unsigned long long)g.work.choiceRulesScanned,
                     (unsigned long long)g.choicePoints, (unsigned long long)g.work.possiblyTrueAtomsVisited,
-                    (unsigned long long)g.work.watchesKept, (unsigned long long)g.work.eventsHandled);
+                    (unsigned long long)g.work.watchesKept, (unsigned long long)g.work.eventsHandled,
+                    (unsigned long long)g.work.reuseStoppedAfter);
         std::fflush(stdout);
     });
     EXPECT_EQ(run.status, 0) << run.err;
     WORK work;
     std::istringstream(run.out) >> work.lookaheadsRun >> work.lookaheadsPerformed >> work.choiceRulesScanned >>
-        work.choicePoints >> work.atomsVisited >> work.watchesKept >> work.eventsHandled;
+        work.choicePoints >> work.atomsVisited >> work.watchesKept >> work.eventsHandled >> work.reuseStoppedAfter;
     return work;
 }
 
@@ -476,6 +484,23 @@ TEST(Growth, ChoicesAlongALongPlanCostWhatChanged) {
     EXPECT_LE(large.lookaheadsRun, 2 * small.lookaheadsRun + 16);
     EXPECT_GT(small.atomsVisited, 0u);
     EXPECT_LE(large.atomsVisited, 2 * small.atomsVisited + 64);
+}
+
+TEST(Growth, RecordsThatAreNeverReusedAreDroppedEarly) {
+    // Nothing is reused in a clique's colouring: the records stop after the
+    // first look, at the 16th computation, not the 64th.
+    const WORK clique = firstAnswerSetWork(24, true, CLIQUE_COLOURING);
+    EXPECT_GT(clique.choicePoints, 16u);
+    EXPECT_EQ(clique.lookaheadsRun, clique.lookaheadsPerformed);
+    EXPECT_EQ(clique.reuseStoppedAfter, 16u);
+    // Along a long plan as few are reused, but the kept units spare the
+    // passes over the plan: they stay (without them its choices cost what
+    // the whole plan does).
+    const WORK plan = firstAnswerSetWork(2000, true, SWITCH_PLAN);
+    EXPECT_LT(plan.lookaheadsRun * 64, plan.lookaheadsPerformed * 63);
+    EXPECT_EQ(plan.reuseStoppedAfter, 0u);
+    // Where records are reused they stay too.
+    EXPECT_EQ(firstAnswerSetWork(300, true, PATH_COLOURING).reuseStoppedAfter, 0u);
 }
 
 TEST(Growth, KingGraphColouringRedoesWhatItsChoicesReach) {
