@@ -493,9 +493,10 @@ TEST(Growth, RecordsThatAreNeverReusedAreDroppedEarly) {
     EXPECT_GT(clique.choicePoints, 16u);
     EXPECT_EQ(clique.lookaheadsRun, clique.lookaheadsPerformed);
     EXPECT_EQ(clique.reuseStoppedAfter, 16u);
-    // Along a long plan as few are reused, but the kept units spare the
-    // passes over the plan: they stay (without them its choices cost what
-    // the whole plan does).
+    // A long plan: its first computation runs a lookahead for every step
+    // and the later ones reuse a few. Weighed from the first computation
+    // on, the run would seem to reuse nothing and lose the records and kept
+    // units that spare its passes over the whole plan.
     const WORK plan = firstAnswerSetWork(2000, true, SWITCH_PLAN);
     EXPECT_LT(plan.lookaheadsRun * 64, plan.lookaheadsPerformed * 63);
     EXPECT_EQ(plan.reuseStoppedAfter, 0u);
