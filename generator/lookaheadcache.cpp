@@ -21,40 +21,37 @@ void MODELGENERATOR::weighReuse() {
     cache.judgeKeptRecords();
     cache.failuresBefore = inconsistentLookaheads;
     cache.runBefore = work.lookaheadsRun;
-    // Every 64 computations: when fewer than one lookahead in eight was
-    // reused since the last look, keeping records and units costs more than
-    // it saves, and the run stops keeping them; but not while the kept units
+    // Keeping records and units stops for the run when it costs more than it
+    // saves: when under one lookahead in eight was reused over the last 64
+    // computations, or at a first look after the 16th, under one in 64 since
+    // the first (which has nothing to reuse), so that a short search that
+    // reuses nothing does not keep them to the end. Not while the kept units
     // visit fewer than an eighth of the atoms that computations without them
     // would (two per atom each: their cost grows with the program, the
-    // records' with the lookaheads run).
-    // A first look after 16 computations stops a run that has reused almost
-    // nothing (under one lookahead in 64) since the first, unless the kept
-    // units spare the passes: there the records are pure cost, and searches
-    // of fewer than 64 computations would keep them to the end.
+    // records' with the lookaheads run). The counts since the marks, window
+    // computations ago:
+    auto reusedTooLittle = [&](uint64_t runMark, uint64_t performedMark, uint64_t visitedMark, uint64_t window,
+                               uint64_t oneIn) {
+        const uint64_t run = work.lookaheadsRun - runMark, performed = lookaheadsPerformed - performedMark,
+                       visited = work.possiblyTrueAtomsVisited - visitedMark;
+        const bool unitsSpare = kept.active && visited * 8 < window * 2 * uint64_t(groundAtomCount);
+        return run * oneIn > performed * (oneIn - 1) && !unitsSpare;
+    };
     const uint64_t computations = ++cache.reuseComputations;
+    bool stop = false;
     if (computations == 1) {
         cache.firstRun = work.lookaheadsRun;
         cache.firstPerformed = lookaheadsPerformed;
         cache.firstVisited = work.possiblyTrueAtomsVisited;
     } else if (computations == 16) {
-        const uint64_t run = work.lookaheadsRun - cache.firstRun, performed = lookaheadsPerformed - cache.firstPerformed,
-                       visited = work.possiblyTrueAtomsVisited - cache.firstVisited;
-        const bool unitsSpare = kept.active && visited * 8 < 15 * 2 * uint64_t(groundAtomCount);
-        if (run * 64 > performed * 63 && !unitsSpare) {
-            work.reuseStoppedAfter = computations;
-            stopLookaheadCache();
-        }
-        return;
+        stop = reusedTooLittle(cache.firstRun, cache.firstPerformed, cache.firstVisited, 15, 64);
+    } else if (computations % 64 == 0) {
+        stop = reusedTooLittle(cache.reuseRunMark, cache.reusePerformedMark, cache.reuseVisitedMark, 64, 8);
+        cache.reuseRunMark = work.lookaheadsRun;
+        cache.reusePerformedMark = lookaheadsPerformed;
+        cache.reuseVisitedMark = work.possiblyTrueAtomsVisited;
     }
-    if (computations % 64 != 0) return;
-    const uint64_t run = work.lookaheadsRun - cache.reuseRunMark,
-                   performed = lookaheadsPerformed - cache.reusePerformedMark,
-                   visited = work.possiblyTrueAtomsVisited - cache.reuseVisitedMark;
-    cache.reuseRunMark = work.lookaheadsRun;
-    cache.reusePerformedMark = lookaheadsPerformed;
-    cache.reuseVisitedMark = work.possiblyTrueAtomsVisited;
-    const bool unitsSpare = kept.active && visited * 8 < 64 * 2 * uint64_t(groundAtomCount);
-    if (run * 8 > performed * 7 && !unitsSpare) {
+    if (stop) {
         work.reuseStoppedAfter = computations;
         stopLookaheadCache();
     }
