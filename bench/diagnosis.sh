@@ -27,6 +27,7 @@ REPEAT_BELOW=$((LIMIT * 1000 + 1))
 
 need_veltra "$VELTRA"
 scratch_dir diagnosis
+wrap_us
 
 printf '%-5s %-6s %-12s %9s %9s %9s %7s %10s\n' bits gates theory seconds cpu KB status diagnoses
 for bits in $SIZES; do

@@ -35,6 +35,7 @@ need_veltra "$VELTRA"
 find_clingo
 need_time
 scratch_dir families
+wrap_us
 
 # size N: N times SCALE, rounded, at least 1.
 size() { awk -v n="$1" -v s="$SCALE" 'BEGIN { v = int(n * s + 0.5); print (v < 1 ? 1 : v) }'; }

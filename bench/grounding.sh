@@ -36,6 +36,7 @@ fi
 
 [ -x /usr/bin/time ] || echo "/usr/bin/time not found: no peak memory figures" >&2
 scratch_dir grounding
+wrap_us
 
 printf '%-24s %9s %10s %9s %10s %8s %8s\n' workload veltra_s veltra_kb gringo_s gringo_kb time_x mem_x
 run() {

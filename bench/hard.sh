@@ -37,6 +37,7 @@ need_veltra "$VELTRA"
 find_clingo
 need_time
 scratch_dir hard
+wrap_us
 : >"$DIR/slopes"
 
 # ---------------------------------------------------------------------------

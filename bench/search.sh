@@ -26,6 +26,7 @@ VELTRA_OPTIONS=${VELTRA_OPTIONS:-}
 need_veltra "$VELTRA"
 find_clingo
 scratch_dir search
+wrap_us
 
 printf '%-22s %-4s %9s %9s %8s %9s %9s\n' workload n veltra_s clingo_s time_x v_models c_models
 # run NAME MODELS GENERATOR ARGS...: MODELS is 1 (first answer set) or 0 (all).

@@ -38,30 +38,59 @@ scratch_dir() {
     fi
 }
 
-# measure COMMAND...: runs COMMAND under the time limit (LIMIT seconds), its
-# output to $OUT ($DIR/out by default) and its errors to $DIR/err; prints
-# "seconds cpu kilobytes status": the median wall time of the runs (to the
-# millisecond), their median processor time (user and system), the largest
-# peak memory (the largest resident set of the process tree, "-" without
-# /usr/bin/time) and the status of the last run. A run shorter than
+# timed_run COMMAND...: one run of COMMAND under the time limit (LIMIT
+# seconds) and /usr/bin/time, its output to $OUT ($DIR/out by default), its
+# errors to $DIR/err, peak memory and processor times to $DIR/time; sets
+# status and us, the wall time in microseconds.
+timed_run() {
+    start=$(date +%s%N)
+    if [ -x /usr/bin/time ]; then
+        /usr/bin/time -f "%M %U %S" -o "$DIR/time" timeout "$LIMIT" "$@" >"${OUT:-$DIR/out}" 2>"$DIR/err"
+        status=$?
+    else
+        timeout "$LIMIT" "$@" >"${OUT:-$DIR/out}" 2>"$DIR/err"
+        status=$?
+        echo - >"$DIR/time"
+    fi
+    end=$(date +%s%N)
+    us=$(((end - start) / 1000))
+}
+
+# wrap_us: WRAP_US, what the timing itself costs a run, in microseconds:
+# the median of nine runs of true under the same wrappers (the time limit's
+# and the memory's processes, the clock's reads), unless WRAP_US is set
+# (WRAP_US=0 keeps the wrappers in the figures). measure takes it from every
+# wall time, so that the figures of both systems are the time of their own
+# process: on a busy machine the wrappers take 25 to 45 ms, as much as
+# clingo's whole run on the small inputs. Each script calls it once, after
+# scratch_dir: measure runs in a command substitution, whose settings its
+# caller does not see.
+wrap_us() {
+    [ -n "${WRAP_US:-}" ] && return 0
+    wraps=
+    for _ in 1 2 3 4 5 6 7 8 9; do
+        timed_run true
+        wraps="$wraps $us"
+    done
+    WRAP_US=$(median "$wraps" 1 %d)
+    echo "timing wrappers: $((WRAP_US / 1000)) ms per run, taken from every wall time" >&2
+}
+
+# measure COMMAND...: runs COMMAND as timed_run does; prints "seconds cpu
+# kilobytes status": the median wall time of the runs (to the millisecond,
+# without WRAP_US), their median processor time (user and system), the
+# largest peak memory (the largest resident set of the process tree, "-"
+# without /usr/bin/time) and the status of the last run. A run shorter than
 # REPEAT_BELOW milliseconds (1000 by default) is repeated until RUNS (5 by
 # default) have run: one run that short is mostly the noise of a busy
 # machine. A run that reaches the limit ends the repetitions.
 measure() {
+    wrap_us
     times= cpus= peak=- runs=0
     while :; do
-        start=$(date +%s%N)
-        if [ -x /usr/bin/time ]; then
-            /usr/bin/time -f "%M %U %S" -o "$DIR/time" timeout "$LIMIT" "$@" >"${OUT:-$DIR/out}" 2>"$DIR/err"
-            status=$?
-        else
-            timeout "$LIMIT" "$@" >"${OUT:-$DIR/out}" 2>"$DIR/err"
-            status=$?
-            echo - >"$DIR/time"
-        fi
-        end=$(date +%s%N)
+        timed_run "$@"
         runs=$((runs + 1))
-        ms=$(((end - start) / 1000000))
+        ms=$(((us > WRAP_US ? us - WRAP_US : 0) / 1000))
         times="$times $ms"
         kb=$(tail -n 1 "$DIR/time" | awk '{ print $1 }')
         case $kb in *[!0-9]* | '') ;; *) [ "$peak" = - ] || [ "$kb" -gt "$peak" ] && peak=$kb ;; esac
