@@ -106,6 +106,8 @@ GROUNDRULE::GROUNDRULE(const std::vector<ATOMID>* h, const GROUNDCONJUNCTION* b)
 GROUNDRULE::GROUNDRULE(const GROUNDRULE& other) : GROUNDRULE(other.head.get(), other.body.get()) {
     word = other.word;
     word2 = other.word2;
+    word3 = other.word3;
+    word4 = other.word4;
     std::copy(other.counters, other.counters + 7, counters);
 }
 
@@ -115,6 +117,8 @@ GROUNDRULE& GROUNDRULE::operator=(const GROUNDRULE& other) {
     body = other.body ? std::make_unique<GROUNDCONJUNCTION>(*other.body) : nullptr;
     word = other.word;
     word2 = other.word2;
+    word3 = other.word3;
+    word4 = other.word4;
     flag1 = other.flag1;
     notHeadCycle = other.notHeadCycle;
     std::copy(other.counters, other.counters + 7, counters);

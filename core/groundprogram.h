@@ -89,6 +89,8 @@ struct alignas(64) GROUNDRULE {
     std::unique_ptr<GROUNDCONJUNCTION> body;    // null: no body
     int32_t word = 0;                           // free for the model generator
     int32_t word2 = 0;                          // free for the model generator
+    uint32_t word3 = 0;                         // free for the model generator
+    uint32_t word4 = 0;                         // free for the model generator
     uint8_t flag1 = 0;                          // model generator's
     uint8_t notHeadCycle = 1;                   // cleared for rules in cyclic disjunctive components
     // Model-generator counters. 32 bits, so that rules with more than 65535
@@ -102,7 +104,7 @@ struct alignas(64) GROUNDRULE {
     GROUNDRULE(GROUNDRULE&&) noexcept = default;
     GROUNDRULE& operator=(GROUNDRULE&&) noexcept = default;
 };
-// The records the generator's propagation walks: two pointers, two words, the
+// The records the generator's propagation walks: two pointers, four words, the
 // flags and seven counters, each rule in a cache line of its own (so that its counters
 // never straddle two lines); a conjunction and three counters.
 static_assert(sizeof(void*) != 8 || sizeof(GROUNDRULE) == 64, "GROUNDRULE stays one cache line");

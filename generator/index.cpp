@@ -107,7 +107,12 @@ bool MODELGENERATOR::initDataStructures(INTERPRETATION& I) {
 bool MODELGENERATOR::indexRules(INTERPRETATION& I) {
     indexRuleOccurrences();
     layout.layOutRules(*groundRules);
-    for (GROUNDRULE& r : *groundRules) soleHeadAtom(r) = r.head->size() == 1 ? (*r.head)[0] : -1;
+    for (size_t k = 0; k < groundRules->size(); ++k) {
+        GROUNDRULE& r = (*groundRules)[k];
+        soleHeadAtom(r) = r.head->size() == 1 ? (*r.head)[0] : -1;
+        shapeStart(r) = layout.ruleShapes[k].start;
+        shapeCounts(r) = PROGRAMLAYOUT::packedCounts(layout.ruleShapes[k]);
+    }
     // Counters and support counts against the interpretation; a violated
     // rule ends the indexing.
     for (GROUNDRULE& r : *groundRules)

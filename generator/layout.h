@@ -54,6 +54,20 @@ struct PROGRAMLAYOUT {
     };
     std::vector<RULESHAPE> ruleShapes;
     std::vector<int32_t> ruleAtoms;
+    // A copy of a rule's shape rides in its record's free words (the start,
+    // and the three counts in 10, 11 and 11 bits), so that a handler that
+    // holds the record reaches its atoms without waiting for the shape
+    // table too; a rule with a count too large for them is marked
+    // SHAPEAPART and read from the table (as is the one rule whose counts
+    // pack to that mark).
+    static constexpr uint32_t SHAPEAPART = UINT32_MAX;
+    static uint32_t packedCounts(const RULESHAPE& s) {
+        if (s.heads >= (1u << 10) || s.positive >= (1u << 11) || s.negative >= (1u << 11)) return SHAPEAPART;
+        return s.heads | s.positive << 10 | s.negative << 21;
+    }
+    static RULESHAPE unpackedShape(uint32_t start, uint32_t counts) {
+        return RULESHAPE{start, counts & 1023u, (counts >> 10) & 2047u, counts >> 21};
+    }
     LISTVIEW<int32_t> headAtoms(size_t rule) const {
         const RULESHAPE& s = ruleShapes[rule];
         return LISTVIEW<int32_t>{ruleAtoms.data() + s.start, ruleAtoms.data() + s.start + s.heads};

@@ -94,11 +94,15 @@ public:
     // The program as propagation reads it: the rules' atoms, the constraint
     // records and the event blocks (layout.h).
     PROGRAMLAYOUT layout;
-    const PROGRAMLAYOUT::RULESHAPE& shapeOf(const GROUNDRULE& r) const {
+    PROGRAMLAYOUT::RULESHAPE shapeOf(const GROUNDRULE& r) const {
+        if (shapeCounts(r) != PROGRAMLAYOUT::SHAPEAPART)
+            return PROGRAMLAYOUT::unpackedShape(shapeStart(r), shapeCounts(r));
         return layout.ruleShapes[size_t(&r - ruleRecords)];
     }
     LISTVIEW<int32_t> headAtoms(const GROUNDRULE& r) const {
-        return layout.headAtoms(size_t(&r - ruleRecords));
+        const PROGRAMLAYOUT::RULESHAPE s = shapeOf(r);
+        const int32_t* atoms = layout.ruleAtoms.data() + s.start;
+        return LISTVIEW<int32_t>{atoms, atoms + s.heads};
     }
     GROUNDRULE& ruleAt(uint32_t index) const { return ruleRecords[index]; }
     // Constraint handles (see layout.h), while indexing builds the event lists.

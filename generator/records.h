@@ -257,6 +257,12 @@ inline int32_t& gusPendingBody(GROUNDRULE& r) { return r.word; }
 // instead of through the rule's shape and atom list.
 inline int32_t& soleHeadAtom(GROUNDRULE& r) { return r.word2; }
 inline int32_t soleHeadAtom(const GROUNDRULE& r) { return r.word2; }
+// The rule's shape as its record carries it (PROGRAMLAYOUT::packedCounts):
+// where its atoms start in the layout, and its packed counts.
+inline uint32_t& shapeStart(GROUNDRULE& r) { return r.word3; }
+inline uint32_t shapeStart(const GROUNDRULE& r) { return r.word3; }
+inline uint32_t& shapeCounts(GROUNDRULE& r) { return r.word4; }
+inline uint32_t shapeCounts(const GROUNDRULE& r) { return r.word4; }
 
 // Counters of a GROUNDCONSTRAINT (also of a weak constraint): satisfied is 1
 // once a literal is false; openPos and openNeg count literals whose atom is

@@ -7,7 +7,7 @@ namespace veltra {
 
 // What a propagation reads here defines what a kept lookahead record depends on (lookaheadcache.h).
 bool MODELGENERATOR::propagateRule(GROUNDRULE& r, INTERPRETATION& I) {
-    const PROGRAMLAYOUT::RULESHAPE& shape = shapeOf(r);
+    const PROGRAMLAYOUT::RULESHAPE shape = shapeOf(r);
     const int32_t* atoms = layout.ruleAtoms.data() + shape.start;
     const LISTVIEW<int32_t> hs{atoms, atoms + shape.heads};
     // The first undefined atom of the positive (or negated) body.
@@ -176,15 +176,13 @@ bool MODELGENERATOR::forceSingleSupport(int32_t a, INTERPRETATION& I) {
     assert(!cache.recordingReads || cache.on);
     if (cache.recordingReads) cache.forcedSupportAtoms.push_back(a);
     // The rule that supports a: open, or with a its sole true head atom
-    // (read by index, without the record's shape).
+    // (found from where the record says its atoms start).
     GROUNDRULE* found = nullptr;
-    uint32_t index = 0;
     for (uint32_t k : eventList(layout.eventRun(a), EVENTS_HEAD)) {
         GROUNDRULE& r = ruleAt(k);
         const uint32_t sole = soleTrueHead(r);
-        if (sole == 0 ? ruleStatus(r) == 0 : layout.ruleAtoms[layout.ruleShapes[k].start + sole - 1] == a) {
+        if (sole == 0 ? ruleStatus(r) == 0 : layout.ruleAtoms[shapeStart(r) + sole - 1] == a) {
             found = &r;
-            index = k;
             break;
         }
     }
@@ -199,7 +197,7 @@ bool MODELGENERATOR::forceSingleSupport(int32_t a, INTERPRETATION& I) {
         return false;
     };
     if (mustBeTrueHead(r) >= 2) return fail();
-    const PROGRAMLAYOUT::RULESHAPE& shape = layout.ruleShapes[index];
+    const PROGRAMLAYOUT::RULESHAPE shape = shapeOf(r);
     const int32_t* heads = layout.ruleAtoms.data() + shape.start;
     const int32_t* positive = heads + shape.heads;
     const int32_t* negative = positive + shape.positive;

@@ -46,7 +46,7 @@ bool MODELGENERATOR::canFound(GROUNDRULE& rule, int32_t c, const INTERPRETATION&
 
 // The positive body atoms of rule, from the flat copy.
 LISTVIEW<int32_t> MODELGENERATOR::positiveBodyAtoms(const GROUNDRULE& rule) const {
-    const PROGRAMLAYOUT::RULESHAPE& s = shapeOf(rule);
+    const PROGRAMLAYOUT::RULESHAPE s = shapeOf(rule);
     const int32_t* first = layout.ruleAtoms.data() + s.start + s.heads;
     return LISTVIEW<int32_t>{first, first + s.positive};
 }

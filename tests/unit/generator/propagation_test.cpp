@@ -34,6 +34,34 @@ TEST(Propagation, TrueHeadTakesSupportFromOtherHeadAtoms) {
     });
 }
 
+TEST(Propagation, RulesTooLongForTheirRecordsPropagateFromTheLayout) {
+    inFreshProcess([] {
+        // 1,100 head atoms, and 2,100 positive body atoms: more than a rule's
+        // record has bits for, so these two shapes are read from the table.
+        std::string text, head, body;
+        for (int i = 1; i <= 1100; ++i) head += (i > 1 ? " v h" : "h") + std::to_string(i);
+        for (int i = 1; i <= 2100; ++i) {
+            const std::string k = std::to_string(i);
+            body += (i > 1 ? ", b" : "b") + k;
+            text += "b" + k + " v c" + k + ".\n";
+        }
+        groundProgram(text + head + ".\na :- " + body + ".\n:- a.\n");
+        GENERATORRUN run;
+        ASSERT_TRUE(run.consistent);
+        int apart = 0;
+        for (const GROUNDRULE& r : groundRules) apart += shapeCounts(r) == PROGRAMLAYOUT::SHAPEAPART;
+        EXPECT_EQ(apart, 2);
+        // Every head atom but the last false: the last one becomes true.
+        for (int i = 1; i < 1100; ++i) ASSERT_TRUE(run.choose("h" + std::to_string(i), TV_FALSE));
+        expectValues(run, {{"h1100", TV_ASSUMED}});
+        // a is false, so the body of its rule cannot hold: with every body
+        // atom but the last true, the last becomes false, and its
+        // disjunction's other atom true.
+        for (int i = 1; i < 2100; ++i) ASSERT_TRUE(run.choose("b" + std::to_string(i), TV_ASSUMED));
+        expectValues(run, {{"a", TV_FALSE}, {"b2100", TV_FALSE}, {"c2100", TV_ASSUMED}, {"c1", TV_FALSE}});
+    });
+}
+
 TEST(Propagation, SingleRemainingSupportIsForced) {
     inFreshProcess([] {
         groundProgram("a v b. c v d. e :- a. e :- c. :- not e.");
