@@ -68,10 +68,6 @@ struct PROGRAMLAYOUT {
     static RULESHAPE unpackedShape(uint32_t start, uint32_t counts) {
         return RULESHAPE{start, counts & 1023u, (counts >> 10) & 2047u, counts >> 21};
     }
-    LISTVIEW<int32_t> headAtoms(size_t rule) const {
-        const RULESHAPE& s = ruleShapes[rule];
-        return LISTVIEW<int32_t>{ruleAtoms.data() + s.start, ruleAtoms.data() + s.start + s.heads};
-    }
 
     // Memory that starts at a cache-line boundary, so that a record or a
     // block can be kept within one line (large tables on huge pages where
