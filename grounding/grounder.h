@@ -198,6 +198,7 @@ struct GROUNDINGWORK {
     uint64_t rounds = 0;          // semi-naive iterations of recursive components
     uint64_t indexedAtoms = 0;    // atoms visited while building range maps and argument groups
     uint64_t clearedBuckets = 0;  // hash buckets emptied after counting distinct values
+    uint64_t rulesGrounded = 0;   // rules handed to instantiateRule, once per iteration each
 };
 extern GROUNDINGWORK groundingWork;
 
@@ -483,6 +484,13 @@ private:
     // trueAtoms afterwards. One hash look-up replaces three ordered ones.
     ATOMCONTENTTABLE knownTrue_;
     int32_t generation_ = 0;  // grows with every swap of delta and newDelta
+    // Recursive rules of the component being grounded whose recursive body
+    // literals are ground, by those literals' atoms; the other recursive
+    // rules; the rules an iteration grounds (seminaive.cpp).
+    std::unordered_map<ATOM, std::vector<uint32_t>, ATOMHASH, ATOMEQUAL> waitingRules_;
+    std::vector<uint32_t> alwaysRules_, firedRules_;
+    bool watchGroundRecursiveRules(const COMPONENTRULES<RULE>& list);
+    const std::vector<uint32_t>& rulesFiredByDelta();
 
     void clearDelta(DELTA& d);
 };

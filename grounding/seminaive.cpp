@@ -1,6 +1,7 @@
 // grounding/seminaive.cpp: the grounder driver: components in dependency
 // order, exit rules once, recursive rules by semi-naive iterations, then
 // post-processing, constraints and weak constraints.
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <iomanip>
@@ -101,24 +102,27 @@ bool GROUNDER::groundProgram(int32_t& exitStatus) {
         clearDelta(*delta);
         clearDelta(*newDelta);
         changed = true;
-        // Grounds rules [from, to) of the component; false when grounding stops.
-        auto pass = [&](size_t from, size_t to, bool isExit, int32_t iteration) {
-            for (size_t k = from; k < to; ++k) {
-                const RULE& r = *list.ruleList[k];
-                if (checkAggregateRecursion(r, c)) {
-                    exitStatus = 1;
-                    return false;
-                }
-                if (hasLowerHeadComponent(depgraph, r, c)) continue;
-                if (statsGrounding) printProgramRule(std::cerr << "               ", r) << '\n';
-                startTrace();
-                instantiateRule(r, isExit, changed, iteration);
-                endTrace();
-                if (reportGroundingError(&r, nullptr, nullptr, exitStatus)) return false;
+        // Grounds rule k of the component; false when grounding stops.
+        auto ground = [&](size_t k, bool isExit, int32_t iteration) {
+            const RULE& r = *list.ruleList[k];
+            if (checkAggregateRecursion(r, c)) {
+                exitStatus = 1;
+                return false;
             }
+            if (hasLowerHeadComponent(depgraph, r, c)) return true;
+            if (statsGrounding) printProgramRule(std::cerr << "               ", r) << '\n';
+            startTrace();
+            instantiateRule(r, isExit, changed, iteration);
+            endTrace();
+            return !reportGroundingError(&r, nullptr, nullptr, exitStatus);
+        };
+        auto pass = [&](size_t from, size_t to, bool isExit, int32_t iteration) {
+            for (size_t k = from; k < to; ++k)
+                if (!ground(k, isExit, iteration)) return false;
             return true;
         };
         if (!pass(0, list.split, true, 1)) return false;
+        const bool triggered = watchGroundRecursiveRules(list);
         int32_t iteration = 0;
         do {
             changed = false;
@@ -127,11 +131,18 @@ bool GROUNDER::groundProgram(int32_t& exitStatus) {
             ++generation_;
             ++groundingWork.rounds;
             clearDelta(*newDelta);
-            if (!pass(list.split, list.ruleList.size(), false, iteration)) return false;
+            if (!triggered || iteration == 0) {
+                if (!pass(list.split, list.ruleList.size(), false, iteration)) return false;
+            } else {
+                // Only the rules a new atom can fire, in their order.
+                for (uint32_t k : rulesFiredByDelta())
+                    if (!ground(k, false, iteration)) return false;
+            }
             mergeDelta(*delta, deltaCounts);
             resetIncompletePredicates(complete);
             ++iteration;
         } while (changed);
+        waitingRules_.clear();
         for (int32_t v : depgraph.components[c]) complete[depgraph.nodes[v]->predicate] = 1;
     }
 
@@ -164,7 +175,75 @@ bool GROUNDER::groundProgram(int32_t& exitStatus) {
     return true;
 }
 
+// A recursive rule whose recursive body literals are all ground yields an
+// instance in an iteration only when one of their atoms is in the delta:
+// such rules wait for their atoms, so that an iteration that derived a few
+// atoms grounds a few rules, not every rule of the component (a chain of
+// ground rules would take time quadratic in its length). The others run in
+// every iteration. The literals are those BODYPLAN takes as recursive.
+bool GROUNDER::watchGroundRecursiveRules(const COMPONENTRULES<RULE>& list) {
+    waitingRules_.clear();
+    alwaysRules_.clear();
+    // Statistics list every rule of every iteration; naive grounding
+    // re-joins every rule anyway.
+    if (statsGrounding || !OPTIONS.semiNaive) return false;
+    for (size_t k = list.split; k < list.ruleList.size(); ++k) {
+        const RULE& r = *list.ruleList[k];
+        bool waits = r.body != nullptr;
+        size_t recursive = 0;
+        if (waits) {
+            for (const LITERAL& l : r.body->literals) {
+                const int32_t kind = predicateTable.kinds[l.predicate];
+                if (l.isAggregate() || kind == KIND_AGGREGATE) {
+                    waits = false;
+                    break;
+                }
+                if (l.negated || kind == KIND_EDB || kind == KIND_BUILTIN || complete[l.predicate]) continue;
+                if (!l.isGround()) {
+                    waits = false;
+                    break;
+                }
+                ++recursive;
+            }
+        }
+        if (!waits || recursive == 0) {
+            alwaysRules_.push_back(uint32_t(k));
+            continue;
+        }
+        for (const LITERAL& l : r.body->literals) {
+            const int32_t kind = predicateTable.kinds[l.predicate];
+            if (l.negated || kind == KIND_EDB || kind == KIND_BUILTIN || complete[l.predicate]) continue;
+            waitingRules_[static_cast<const ATOM&>(l)].push_back(uint32_t(k));
+        }
+    }
+    if (!waitingRules_.empty()) return true;
+    alwaysRules_.clear();
+    return false;
+}
+
+const std::vector<uint32_t>& GROUNDER::rulesFiredByDelta() {
+    firedRules_.clear();
+    auto collect = [&](const ATOMSET& part) {
+        for (int32_t p : delta->touched) {
+            if (size_t(p) >= part.byPredicate.size()) continue;
+            for (const ATOM& a : part.byPredicate[size_t(p)])
+                if (auto w = waitingRules_.find(a); w != waitingRules_.end())
+                    firedRules_.insert(firedRules_.end(), w->second.begin(), w->second.end());
+        }
+    };
+    collect(delta->trueAtoms);
+    collect(delta->undefinedAtoms);
+    std::sort(firedRules_.begin(), firedRules_.end());
+    firedRules_.erase(std::unique(firedRules_.begin(), firedRules_.end()), firedRules_.end());
+    // Merged with the rules that run in every iteration, in list order.
+    const size_t fired = firedRules_.size();
+    firedRules_.insert(firedRules_.end(), alwaysRules_.begin(), alwaysRules_.end());
+    std::inplace_merge(firedRules_.begin(), firedRules_.begin() + std::ptrdiff_t(fired), firedRules_.end());
+    return firedRules_;
+}
+
 void GROUNDER::instantiateRule(const RULE& rule, bool isExit, bool& changed, int32_t iteration) {
+    ++groundingWork.rulesGrounded;
     prepareBindings(statementVariableCount(rule.head.get(), rule.body.get()));
     if (!rule.body) {
         addGroundRule(rule, changed);
