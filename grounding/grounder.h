@@ -484,13 +484,13 @@ private:
     // trueAtoms afterwards. One hash look-up replaces three ordered ones.
     ATOMCONTENTTABLE knownTrue_;
     int32_t generation_ = 0;  // grows with every swap of delta and newDelta
-    // Recursive rules of the component being grounded whose recursive body
-    // literals are ground, by those literals' atoms; the other recursive
+    // Recursive rules of the component being grounded that wait for delta
+    // atoms, by the key of each recursive body literal; the other recursive
     // rules; the rules an iteration grounds (seminaive.cpp).
-    std::unordered_map<ATOM, std::vector<uint32_t>, ATOMHASH, ATOMEQUAL> waitingRules_;
-    std::vector<uint32_t> alwaysRules_, firedRules_;
-    bool watchGroundRecursiveRules(const COMPONENTRULES<RULE>& list);
-    const std::vector<uint32_t>& rulesFiredByDelta();
+    std::unordered_map<uint64_t, std::vector<uint32_t>> waitingRules_;
+    std::vector<uint64_t> alwaysRules_, firedRules_, waitKeys_;
+    bool watchRecursiveRules(const COMPONENTRULES<RULE>& list);
+    const std::vector<uint64_t>& rulesFiredByDelta();
 
     void clearDelta(DELTA& d);
 };

@@ -122,7 +122,7 @@ bool GROUNDER::groundProgram(int32_t& exitStatus) {
             return true;
         };
         if (!pass(0, list.split, true, 1)) return false;
-        const bool triggered = watchGroundRecursiveRules(list);
+        const bool triggered = watchRecursiveRules(list);
         int32_t iteration = 0;
         do {
             changed = false;
@@ -135,7 +135,7 @@ bool GROUNDER::groundProgram(int32_t& exitStatus) {
                 if (!pass(list.split, list.ruleList.size(), false, iteration)) return false;
             } else {
                 // Only the rules a new atom can fire, in their order.
-                for (uint32_t k : rulesFiredByDelta())
+                for (uint64_t k : rulesFiredByDelta())
                     if (!ground(k, false, iteration)) return false;
             }
             mergeDelta(*delta, deltaCounts);
@@ -175,22 +175,48 @@ bool GROUNDER::groundProgram(int32_t& exitStatus) {
     return true;
 }
 
-// A recursive rule whose recursive body literals are all ground yields an
-// instance in an iteration only when one of their atoms is in the delta:
-// such rules wait for their atoms, so that an iteration that derived a few
-// atoms grounds a few rules, not every rule of the component (a chain of
-// ground rules would take time quadratic in its length). The others run in
-// every iteration. The literals are those BODYPLAN takes as recursive.
-bool GROUNDER::watchGroundRecursiveRules(const COMPONENTRULES<RULE>& list) {
+// A recursive rule yields an instance in an iteration only when an atom of
+// the delta matches one of its recursive body literals (those BODYPLAN takes
+// as recursive). Where each of them has a constant argument (or none at
+// all), the rule waits for delta atoms with that constant at that place, so
+// that an iteration that derived a few atoms grounds the few rules they can
+// fire, not every rule of the component (a chain of rules through one
+// predicate, written out constant by constant, would take time quadratic in
+// its length). The other rules run in every iteration.
+namespace {
+// A literal's key: its predicate, the place of its first constant argument
+// (255 for none, as for a propositional atom) and that constant.
+uint64_t waitKey(int32_t predicate, uint32_t place, uint32_t term) {
+    return uint64_t(uint32_t(predicate)) << 40 | uint64_t(place) << 32 | term;
+}
+bool keyOf(const LITERAL& l, uint64_t& key) {
+    const TERMLIST* terms = l.terms();
+    if (!terms || terms->empty()) {
+        key = waitKey(l.predicate, 255, 0);
+        return true;
+    }
+    for (size_t i = 0; i < terms->size() && i < 255; ++i) {
+        const TERM& t = (*terms)[i];
+        if (t.kind == TERM_SYMBOL || t.kind == TERM_INTEGER) {
+            key = waitKey(l.predicate, uint32_t(i), packedTerm(t));
+            return true;
+        }
+    }
+    return false;
+}
+}  // namespace
+
+bool GROUNDER::watchRecursiveRules(const COMPONENTRULES<RULE>& list) {
     waitingRules_.clear();
     alwaysRules_.clear();
     // Statistics list every rule of every iteration; naive grounding
     // re-joins every rule anyway.
     if (statsGrounding || !OPTIONS.semiNaive) return false;
+    std::vector<uint64_t>& keys = waitKeys_;
     for (size_t k = list.split; k < list.ruleList.size(); ++k) {
         const RULE& r = *list.ruleList[k];
-        bool waits = r.body != nullptr;
-        size_t recursive = 0;
+        keys.clear();
+        bool waits = r.body != nullptr && uint32_t(predicateTable.count) < (1u << 24);
         if (waits) {
             for (const LITERAL& l : r.body->literals) {
                 const int32_t kind = predicateTable.kinds[l.predicate];
@@ -199,36 +225,43 @@ bool GROUNDER::watchGroundRecursiveRules(const COMPONENTRULES<RULE>& list) {
                     break;
                 }
                 if (l.negated || kind == KIND_EDB || kind == KIND_BUILTIN || complete[l.predicate]) continue;
-                if (!l.isGround()) {
+                uint64_t key = 0;
+                if (!keyOf(l, key)) {
                     waits = false;
                     break;
                 }
-                ++recursive;
+                keys.push_back(key);
             }
         }
-        if (!waits || recursive == 0) {
+        if (!waits || keys.empty()) {
             alwaysRules_.push_back(uint32_t(k));
             continue;
         }
-        for (const LITERAL& l : r.body->literals) {
-            const int32_t kind = predicateTable.kinds[l.predicate];
-            if (l.negated || kind == KIND_EDB || kind == KIND_BUILTIN || complete[l.predicate]) continue;
-            waitingRules_[static_cast<const ATOM&>(l)].push_back(uint32_t(k));
-        }
+        for (uint64_t key : keys) waitingRules_[key].push_back(uint32_t(k));
     }
     if (!waitingRules_.empty()) return true;
     alwaysRules_.clear();
     return false;
 }
 
-const std::vector<uint32_t>& GROUNDER::rulesFiredByDelta() {
+const std::vector<uint64_t>& GROUNDER::rulesFiredByDelta() {
     firedRules_.clear();
+    auto fire = [&](uint64_t key) {
+        if (auto w = waitingRules_.find(key); w != waitingRules_.end())
+            firedRules_.insert(firedRules_.end(), w->second.begin(), w->second.end());
+    };
     auto collect = [&](const ATOMSET& part) {
         for (int32_t p : delta->touched) {
             if (size_t(p) >= part.byPredicate.size()) continue;
-            for (const ATOM& a : part.byPredicate[size_t(p)])
-                if (auto w = waitingRules_.find(a); w != waitingRules_.end())
-                    firedRules_.insert(firedRules_.end(), w->second.begin(), w->second.end());
+            for (const ATOM& a : part.byPredicate[size_t(p)]) {
+                const TERMLIST* terms = a.terms();
+                if (!terms || terms->empty()) {
+                    fire(waitKey(p, 255, 0));
+                    continue;
+                }
+                for (size_t i = 0; i < terms->size() && i < 255; ++i)
+                    fire(waitKey(p, uint32_t(i), packedTerm((*terms)[i])));
+            }
         }
     };
     collect(delta->trueAtoms);

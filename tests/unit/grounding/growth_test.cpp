@@ -76,6 +76,14 @@ TEST(GroundingGrowth, WorkDoublesWhenTheInputDoubles) {
          [](int n) { return chainEdges(n) + "f(X,Z) :- e(X,Y), e(Y,Z).\ng(X) :- f(X,Y), not e(Y,X).\n"; }, false},
         {"a chain of ground rules", [](int n) { return groundRuleChain(n, 1); }, true},
         {"a chain of ground rules of two body atoms", [](int n) { return groundRuleChain(n, 2); }, true},
+        {"a chain of rules written out place by place",
+         [](int n) {
+             std::string s = "d(a).\nd(b).\np(a," + std::to_string(n) + ").\n";
+             for (int i = 0; i < n; ++i)
+                 s += "p(X," + std::to_string(i) + ") :- p(X," + std::to_string(i + 1) + "), d(X).\n";
+             return s + "q(X) :- p(X,Y), not r(X).\nr(X) :- p(X,Y), not q(X).\n";
+         },
+         true},
     };
     const int n = 3000;
     for (const FAMILY& f : families) {
