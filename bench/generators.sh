@@ -161,6 +161,18 @@ gen_objects() {
     }'
 }
 
+# A chain of n rules through p, written out one constant at a time, with a
+# variable over two values: each semi-naive round derives the next link.
+gen_rule_chain() {
+    awk -v n="$1" 'BEGIN {
+        print "d(a). d(b)."
+        printf "p(a,%d).\n", n
+        for (i = 0; i < n; i++) printf "p(X,%d) :- p(X,%d), d(X).\n", i, i + 1
+        print "q(X) :- p(X,0), not r(X)."
+        print "r(X) :- p(X,0), not q(X)."
+    }'
+}
+
 # The grounding families: transitive closure over a chain and over random
 # graphs, same generation over a tree, a fact base with stratified negation.
 gen_tc_chain() {
