@@ -488,9 +488,10 @@ private:
     // atoms, by the key of each recursive body literal; the other recursive
     // rules; the rules an iteration grounds (seminaive.cpp).
     std::unordered_map<uint64_t, std::vector<uint32_t>> waitingRules_;
-    std::vector<uint64_t> alwaysRules_, firedRules_, waitKeys_;
+    std::vector<uint32_t> alwaysRules_, firedRules_;
+    std::vector<uint64_t> waitKeys_;  // watchRecursiveRules' scratch
     bool watchRecursiveRules(const COMPONENTRULES<RULE>& list);
-    const std::vector<uint64_t>& rulesFiredByDelta();
+    const std::vector<uint32_t>& rulesFiredByDelta();
 
     void clearDelta(DELTA& d);
 };

@@ -135,7 +135,7 @@ bool GROUNDER::groundProgram(int32_t& exitStatus) {
                 if (!pass(list.split, list.ruleList.size(), false, iteration)) return false;
             } else {
                 // Only the rules a new atom can fire, in their order.
-                for (uint64_t k : rulesFiredByDelta())
+                for (uint32_t k : rulesFiredByDelta())
                     if (!ground(k, false, iteration)) return false;
             }
             mergeDelta(*delta, deltaCounts);
@@ -244,7 +244,7 @@ bool GROUNDER::watchRecursiveRules(const COMPONENTRULES<RULE>& list) {
     return false;
 }
 
-const std::vector<uint64_t>& GROUNDER::rulesFiredByDelta() {
+const std::vector<uint32_t>& GROUNDER::rulesFiredByDelta() {
     firedRules_.clear();
     auto fire = [&](uint64_t key) {
         if (auto w = waitingRules_.find(key); w != waitingRules_.end())

@@ -1,7 +1,7 @@
 // The grounder's work grows with its input, not with the input times the
 // number of semi-naive rounds: its work counters (rounds, atoms indexed, hash
-// buckets cleared, rules grounded) are read after grounding a family of programs at size n
-// and 2n, in fresh processes.
+// buckets cleared, rules grounded) are read after grounding a family of
+// programs at size n and 2n, in fresh processes.
 #include <gtest/gtest.h>
 
 #include <cstdio>
