@@ -87,7 +87,7 @@ BODYPLAN::BODYPLAN(const CONJUNCTION& b, const std::vector<int32_t>& atoms, cons
         const int32_t p = l.predicate;
         const int32_t kind = predicateTable.kinds[p];
         if (kind == KIND_BUILTIN && p > BUILTIN_GE && OPTIONS.maxInt == -1) internalError("#maxint undefined");
-        if (!isExit && !l.negated && kind != KIND_EDB && kind != KIND_BUILTIN && !complete[p]) {
+        if (!isExit && recursiveLiteral(l, complete)) {
             recursive[i] = 1;
             lastRecursiveLiteral = i;
             if (recursiveSeen || !OPTIONS.semiNaive) {

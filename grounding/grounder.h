@@ -284,6 +284,13 @@ bool evaluateBuiltin(TERM* bindings, const ATOM& atom, LITERALMATCHER& matcher);
 // literal, an error found while planning (reported on standard error).
 enum : int32_t { PLAN_PLAIN = 0, PLAN_HAS_AGGREGATE = 1, PLAN_ERROR = 2 };
 
+// Whether a body literal is recursive in a recursive pass: positive, over a
+// predicate that is neither EDB nor built-in and not yet complete.
+inline bool recursiveLiteral(const LITERAL& l, const std::vector<uint8_t>& complete) {
+    const int32_t kind = predicateTable.kinds[l.predicate];
+    return !l.negated && kind != KIND_EDB && kind != KIND_BUILTIN && !complete[l.predicate];
+}
+
 class BODYPLAN {
 public:
     const CONJUNCTION& body;

@@ -176,8 +176,8 @@ bool GROUNDER::groundProgram(int32_t& exitStatus) {
 }
 
 // A recursive rule yields an instance in an iteration only when an atom of
-// the delta matches one of its recursive body literals (those BODYPLAN takes
-// as recursive). Where each of them has a constant argument (or none at
+// the delta matches one of its recursive body literals (recursiveLiteral, as
+// BODYPLAN takes them). Where each of them has a constant argument (or none at
 // all), the rule waits for delta atoms with that constant at that place, so
 // that an iteration that derived a few atoms grounds the few rules they can
 // fire, not every rule of the component (a chain of rules through one
@@ -219,12 +219,11 @@ bool GROUNDER::watchRecursiveRules(const COMPONENTRULES<RULE>& list) {
         bool waits = r.body != nullptr && uint32_t(predicateTable.count) < (1u << 24);
         if (waits) {
             for (const LITERAL& l : r.body->literals) {
-                const int32_t kind = predicateTable.kinds[l.predicate];
-                if (l.isAggregate() || kind == KIND_AGGREGATE) {
+                if (l.isAggregate() || predicateTable.kinds[l.predicate] == KIND_AGGREGATE) {
                     waits = false;
                     break;
                 }
-                if (l.negated || kind == KIND_EDB || kind == KIND_BUILTIN || complete[l.predicate]) continue;
+                if (!recursiveLiteral(l, complete)) continue;
                 uint64_t key = 0;
                 if (!keyOf(l, key)) {
                     waits = false;
