@@ -280,12 +280,13 @@ bool keptUnitsBroken(const MODELGENERATOR& g, INVARIANTFINDING& f) {
     const KEPTCANDIDATES& k = g.kept;
     if (!k.active || k.inPass) return false;
     const size_t n = k.looked.size();
-    uint64_t literals = 0, sum = 0, lookaheads = 0, consistent = 0, looked = 0;
+    uint64_t literals = 0, sum = 0, lookaheads = 0, consistent = 0, looked = 0, atoms = 0;
     for (size_t a = 0; a < n; ++a) {
         const uint64_t p = k.positivePT[a] ? uint32_t(k.positiveCount[a]) : 0;
         literals += uint64_t(k.positivePT[a]) + k.negativePT[a];
         sum += (k.positivePT[a] ? p : 0) + (k.negativePT[a] ? p + uint32_t(k.negativeCount[a]) : 0);
         lookaheads += k.unitLookaheads[a];
+        atoms += k.unitAtoms[a];
         consistent += k.unitConsistent[a];
         looked += k.looked[a] != 0;
         if (k.twin[a] >= 0 && k.twinOwner[size_t(k.twin[a])] != int32_t(a))
@@ -294,6 +295,7 @@ bool keptUnitsBroken(const MODELGENERATOR& g, INVARIANTFINDING& f) {
     if (k.literals != literals) return f.broken("the kept possibly-true literals", k.literals, literals);
     if (k.weightSum != sum) return f.broken("the kept weight sum", k.weightSum, sum);
     if (k.totalLookaheads != lookaheads) return f.broken("the kept lookaheads", k.totalLookaheads, lookaheads);
+    if (k.totalAtoms != atoms) return f.broken("the atoms of the kept lookaheads", k.totalAtoms, atoms);
     if (k.totalConsistent != consistent) return f.broken("the kept consistent lookaheads", k.totalConsistent, consistent);
     if (k.lookedUnits != looked) return f.broken("the kept units that looked ahead", k.lookedUnits, looked);
     uint64_t prefix = 0;  // of the Fenwick tree over every unit

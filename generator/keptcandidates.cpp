@@ -46,6 +46,7 @@ void MODELGENERATOR::startKeptCandidates(const INTERPRETATION& I) {
     kept.twinOwner.assign(n, -1);
     kept.unitConsistent.assign(n, 0);
     kept.unitLookaheads.assign(n, 0);
+    kept.unitAtoms.assign(n, 0);
     kept.lookaheadTree.assign(n + 1, 0);
     kept.entryOf.assign(3 * n, -1);
     if (cache.costSlotCount != 0) {
@@ -324,7 +325,7 @@ bool MODELGENERATOR::redoKeptUnit(PTCANDIDATES& list, int32_t a, uint32_t& faile
     k.totalConsistent -= k.unitConsistent[a];
 
     // The unit's share of the lookahead pass.
-    const uint64_t before = lookaheadsPerformed;
+    const uint64_t before = lookaheadsPerformed, atomsBefore = work.lookaheadAtomsPerformed;
     uint32_t consistent = 0;
     bool ok = true;
     k.unkeptLookahead = false;
@@ -354,6 +355,9 @@ bool MODELGENERATOR::redoKeptUnit(PTCANDIDATES& list, int32_t a, uint32_t& faile
     treeAdd(k.lookaheadTree, a, count - k.unitLookaheads[a]);
     k.totalLookaheads += count - k.unitLookaheads[a];
     k.unitLookaheads[a] = count;
+    const uint64_t atoms = work.lookaheadAtomsPerformed - atomsBefore;
+    k.totalAtoms += atoms - k.unitAtoms[a];
+    k.unitAtoms[a] = atoms;
     if (k.looked[a]) ++k.lookedUnits;
     if (k.twin[a] >= 0) k.twinOwner[k.twin[a]] = a;
     if (k.unkeptLookahead && !k.isVolatile[a]) {
@@ -436,7 +440,7 @@ bool MODELGENERATOR::computeKeptPossiblyTrue(PTCANDIDATES& list, INTERPRETATION&
     // Lookahead pass over the dirty units in index order; units dirtied on
     // the way join it when they lie ahead, the next computation otherwise.
     k.inPass = true;
-    const uint64_t base = lookaheadsPerformed;
+    const uint64_t base = lookaheadsPerformed, atomsBase = work.lookaheadAtomsPerformed;
     uint32_t failed = 0;
     bool cacheStopped = false;
     for (int32_t a = nextDirtyUnit(0); a >= 0; a = nextDirtyUnit(a + 1)) {
@@ -469,6 +473,7 @@ bool MODELGENERATOR::computeKeptPossiblyTrue(PTCANDIDATES& list, INTERPRETATION&
     k.inPass = false;
     k.position = -1;
     lookaheadsPerformed = base + k.totalLookaheads;
+    work.lookaheadAtomsPerformed = atomsBase + k.totalAtoms;
     if (k.lookedUnits > 0) ++choicePoints;
 
     if (k.totalConsistent == 0 && failed > 0) {

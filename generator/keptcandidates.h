@@ -59,6 +59,9 @@ struct KEPTCANDIDATES {
     std::vector<uint32_t> unitConsistent;
     std::vector<uint64_t> unitLookaheads, lookaheadTree;  // lookaheadTree: prefix sums (Fenwick)
     uint64_t totalLookaheads = 0, totalConsistent = 0, lookedUnits = 0;
+    // Per unit, the atoms its lookaheads assigned when last redone; their sum.
+    std::vector<uint64_t> unitAtoms;
+    uint64_t totalAtoms = 0;
     std::vector<int32_t> entryOf;  // 3 per unit; -1 none
     std::vector<KEPTENTRY, LARGEALLOCATOR<KEPTENTRY>> entries;
     std::vector<int32_t> freeEntries;

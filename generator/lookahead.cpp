@@ -289,6 +289,7 @@ bool MODELGENERATOR::assumeAndPropagate(int32_t a, bool assumeFalse, bool setTru
                 assert(I.values[a] == TV_UNDEFINED);
                 assert(keptRecordInRoom(*this, slot, I));
                 currentInfo.setCounters(record.counters);
+                work.lookaheadAtomsPerformed += uint64_t(currentInfo.atomsDecided);
                 // The checked build runs a sample of the propagations anyway.
                 bool sampled = false;
                 if constexpr (checkingInvariants)
@@ -351,6 +352,8 @@ bool MODELGENERATOR::assumeAndPropagate(int32_t a, bool assumeFalse, bool setTru
         return false;
     }
     if constexpr (checkingInvariants) cache.checks.lookaheadWork += I.atomLog.size() - logStart + 1;
+    work.lookaheadAtomsRun += I.atomLog.size() - logStart;
+    work.lookaheadAtomsPerformed += I.atomLog.size() - logStart;
     const size_t reads = I.atomLog.size() - logStart + cache.forcedSupportAtoms.size();  // an upper bound
     const bool affordable = reads <= LOOKAHEADCACHE::LARGERECORD || reads <= cache.largeRecordBudget;
     const bool costsKeepable = cache.costSlotCount == 0 || !someWeakConstraintCanExceed(I.cost);

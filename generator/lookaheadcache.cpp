@@ -22,17 +22,20 @@ void MODELGENERATOR::weighReuse() {
     cache.failuresBefore = inconsistentLookaheads;
     cache.runBefore = work.lookaheadsRun;
     // Keeping records and units stops for the run when it costs more than it
-    // saves: when under one lookahead in eight was reused over the last 64
-    // computations, or at a first look after the 16th, under one in 64 since
-    // the first (which has nothing to reuse), so that a short search that
-    // reuses nothing does not keep them to the end. Not while the kept units
-    // visit fewer than an eighth of the atoms that computations without them
-    // would (two per atom each: their cost grows with the program, the
-    // records' with the lookaheads run). The counts since the marks, window
-    // computations ago:
+    // saves. What it saves is weighed by the atoms the reused lookaheads
+    // stand for, not by their number: where only small propagations repeat
+    // (a plan's first level), most lookaheads may be reused and save next to
+    // nothing. It stops when under one atom in eight was reused over the
+    // last 64 computations, or at first looks after the 4th and the 16th,
+    // under one in 16 and one in 64 since the first (which has nothing to
+    // reuse), so that a short search that reuses little does not keep them
+    // to the end. Not while the kept units visit fewer than an eighth of the
+    // atoms that computations without them would (two per atom each: their
+    // cost grows with the program, the records' with the lookaheads run).
+    // The counts since the marks, window computations ago:
     auto reusedTooLittle = [&](uint64_t runMark, uint64_t performedMark, uint64_t visitedMark, uint64_t window,
                                uint64_t oneIn) {
-        const uint64_t run = work.lookaheadsRun - runMark, performed = lookaheadsPerformed - performedMark,
+        const uint64_t run = work.lookaheadAtomsRun - runMark, performed = work.lookaheadAtomsPerformed - performedMark,
                        visited = work.possiblyTrueAtomsVisited - visitedMark;
         const bool unitsSpare = kept.active && visited * 8 < window * 2 * uint64_t(groundAtomCount);
         return run * oneIn > performed * (oneIn - 1) && !unitsSpare;
@@ -40,15 +43,17 @@ void MODELGENERATOR::weighReuse() {
     const uint64_t computations = ++cache.reuseComputations;
     bool stop = false;
     if (computations == 1) {
-        cache.firstRun = work.lookaheadsRun;
-        cache.firstPerformed = lookaheadsPerformed;
+        cache.firstRun = work.lookaheadAtomsRun;
+        cache.firstPerformed = work.lookaheadAtomsPerformed;
         cache.firstVisited = work.possiblyTrueAtomsVisited;
+    } else if (computations == 4) {
+        stop = reusedTooLittle(cache.firstRun, cache.firstPerformed, cache.firstVisited, 3, 16);
     } else if (computations == 16) {
         stop = reusedTooLittle(cache.firstRun, cache.firstPerformed, cache.firstVisited, 15, 64);
     } else if (computations % 64 == 0) {
         stop = reusedTooLittle(cache.reuseRunMark, cache.reusePerformedMark, cache.reuseVisitedMark, 64, 8);
-        cache.reuseRunMark = work.lookaheadsRun;
-        cache.reusePerformedMark = lookaheadsPerformed;
+        cache.reuseRunMark = work.lookaheadAtomsRun;
+        cache.reusePerformedMark = work.lookaheadAtomsPerformed;
         cache.reuseVisitedMark = work.possiblyTrueAtomsVisited;
     }
     if (stop) {
@@ -160,8 +165,8 @@ void MODELGENERATOR::startLookaheadCache() {
     cache.reuseComputations = 0;
     cache.failuresBefore = inconsistentLookaheads;
     cache.runBefore = work.lookaheadsRun;
-    cache.reuseRunMark = work.lookaheadsRun;
-    cache.reusePerformedMark = lookaheadsPerformed;
+    cache.reuseRunMark = work.lookaheadAtomsRun;
+    cache.reusePerformedMark = work.lookaheadAtomsPerformed;
     cache.reuseVisitedMark = work.possiblyTrueAtomsVisited;
     cache.changePending.assign(n, 0);
     cache.ruleSeen.assign(groundRules->size(), 0);

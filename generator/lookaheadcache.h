@@ -255,12 +255,12 @@ struct LOOKAHEADCACHE {
     uint32_t costSlotCount = 0;
     std::vector<uint64_t> lookaheadStartCost;
     uint32_t syncStamp = 0;
-    // The share of lookaheads reused, weighed after every 64 computations
-    // since the marks; too small a share stops the reuse for the run,
-    // unless the kept units spare most of the passes over every atom.
+    // The share of the lookaheads' atoms reused, weighed after every 64
+    // computations since the marks; too small a share stops the reuse for
+    // the run, unless the kept units spare most of the passes over every atom.
     uint64_t reuseComputations = 0, reuseRunMark = 0, reusePerformedMark = 0, reuseVisitedMark = 0;
     // The same counts after the first computation, which has nothing to
-    // reuse yet: a first look weighs the 15 after it.
+    // reuse yet: first looks weigh the 3 and the 15 after it.
     uint64_t firstRun = 0, firstPerformed = 0, firstVisited = 0;
     // A record costs a watch per atom it read. Records that read more than
     // LARGERECORD atoms are kept only while their watches fit a budget

@@ -24,6 +24,10 @@ struct WORKCOUNTERS {
     uint64_t nogoodsLearned = 0, nogoodPrunes = 0;
     uint64_t gusAtomsVisited = 0;  // atoms the unfounded-set steps visited
     uint64_t eventsHandled = 0;    // events propagated, lookaheads' included
+    // Atoms the lookaheads run assigned, and those the lookaheads performed
+    // assigned (kept records and units counted with what they stand for):
+    // what reuse saves, weighed by the propagations' sizes.
+    uint64_t lookaheadAtomsRun = 0, lookaheadAtomsPerformed = 0;
     // The computations of candidates after which reuse weighed itself and
     // stopped keeping records (0: it did not).
     uint64_t reuseStoppedAfter = 0;

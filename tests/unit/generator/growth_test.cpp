@@ -30,7 +30,7 @@ struct WORK {
 enum SHAPE {
     INDEPENDENT_CHOICES, PATH_COLOURING, COUNTED_PATH_COLOURING, LONG_HEAD, WEIGHTED_CHOICES, ONE_COUNT, ONE_SUM,
     ONE_MAX, ONE_MIN, LONG_BODY, LONG_CONSTRAINT, LONG_RULES, SWITCH_PLAN, KING_GRID, EVEN_LOOPS, EVEN_LOOPS_POSPTS,
-    TIMETABLE, CAUTIOUS_COLOURING, BRAVE_COLOURING, CLIQUE_COLOURING
+    TIMETABLE, CAUTIOUS_COLOURING, BRAVE_COLOURING, CLIQUE_COLOURING, BLOCKS_PLAN
 };
 
 bool stopAtFirst(MODELGENERATOR*, const ATOMSET&, const INTERPRETATION*) { return false; }
@@ -158,6 +158,28 @@ WORK firstAnswerSetWork(int n, bool heuristics, SHAPE shape = INDEPENDENT_CHOICE
                 const std::string k = std::to_string(i);
                 text += "a" + k + " :- not b" + k + ".\nb" + k + " :- not a" + k + ".\n";
             }
+        } else if (shape == BLOCKS_PLAN) {
+            // n blocks and a plan of n steps, one move at a time: three
+            // blocks stacked at first, two of them swapped at the end. A
+            // choice of move changes the towers of every later step.
+            for (int b = 1; b <= n; ++b) text += "block(" + std::to_string(b) + "). loc(" + std::to_string(b) + ").\n";
+            text += "loc(0).\n";
+            for (int t = 0; t < n; ++t) {
+                const std::string now = std::to_string(t);
+                text += "step(" + now + "). next(" + now + "," + std::to_string(t + 1) + ").\n";
+            }
+            text += "move(B,L,T) v nomove(B,L,T) :- block(B), loc(L), B != L, step(T).\n"
+                    ":- move(B,L,T), move(C,M,T), B < C.\n:- move(B,L,T), move(B,M,T), L < M.\n"
+                    "moved(B,T) :- move(B,L,T).\non(B,L,U) :- move(B,L,T), next(T,U).\n"
+                    "on(B,L,U) :- on(B,L,T), next(T,U), not moved(B,T).\n"
+                    ":- move(B,L,T), on(C,B,T).\n:- move(B,L,T), block(L), on(C,L,T).\n:- move(B,L,T), on(B,L,T).\n"
+                    "on(1,0,0). on(2,1,0). on(3,2,0).\n";
+            const std::string last = std::to_string(n);
+            text += ":- not on(1,2," + last + ").\n:- not on(2,3," + last + ").\n:- not on(3,0," + last + ").\n";
+            for (int b = 4; b <= n; ++b) {
+                text += "on(" + std::to_string(b) + ",0,0).\n";
+                text += ":- not on(" + std::to_string(b) + ",0," + last + ").\n";
+            }
         } else if (shape == CLIQUE_COLOURING) {
             // n nodes, all adjacent, and n colours: every choice changes
             // atoms that every lookahead reads.
@@ -194,7 +216,8 @@ WORK firstAnswerSetWork(int n, bool heuristics, SHAPE shape = INDEPENDENT_CHOICE
         const bool weak = !groundWeakConstraints.empty();
         // The families of the bench run as a run of the driver does: its
         // criteria and combination kinds, the unfounded-set step.
-        const bool asDriver = shape == TIMETABLE || shape == CAUTIOUS_COLOURING || shape == BRAVE_COLOURING;
+        const bool asDriver =
+            shape == TIMETABLE || shape == CAUTIOUS_COLOURING || shape == BRAVE_COLOURING || shape == BLOCKS_PLAN;
         const std::vector<uint32_t> criteria = {0, 2, 4, 15, 37, 7, 8, 9, 10, 11},
                                     kinds(criteria.size(), asDriver ? combineComplementPT : 0);
         const bool listed = weak || asDriver;
@@ -488,11 +511,18 @@ TEST(Growth, ChoicesAlongALongPlanCostWhatChanged) {
 
 TEST(Growth, RecordsThatAreNeverReusedAreDroppedEarly) {
     // Nothing is reused in a clique's colouring: the records stop after the
-    // first look, at the 16th computation, not the 64th.
+    // first look, at the 4th computation, not the 64th.
     const WORK clique = firstAnswerSetWork(24, true, CLIQUE_COLOURING);
     EXPECT_GT(clique.choicePoints, 16u);
     EXPECT_EQ(clique.lookaheadsRun, clique.lookaheadsPerformed);
-    EXPECT_EQ(clique.reuseStoppedAfter, 16u);
+    EXPECT_EQ(clique.reuseStoppedAfter, 4u);
+    // A plan's first levels: many lookaheads are reused, but they are the
+    // small ones; those that move towers over the later steps run again.
+    // Weighed by the atoms they stand for, the records save next to nothing
+    // and stop at the first look.
+    const WORK blocks = firstAnswerSetWork(8, true, BLOCKS_PLAN);
+    EXPECT_LT(blocks.lookaheadsRun, blocks.lookaheadsPerformed);
+    EXPECT_EQ(blocks.reuseStoppedAfter, 4u);
     // A long plan: its first computation runs a lookahead for every step
     // and the later ones reuse a few. Weighed from the first computation
     // on, the run would seem to reuse nothing and lose the records and kept
