@@ -208,9 +208,14 @@ bool braveModelHook(MODELGENERATOR* generator, const ATOMSET& facts, const INTER
         return true;
     }
     if (reportState(*generator).answerSetsComputed == 1 || !queryAnswers) queryAnswers = newAnswers(TV_FALSE);
-    for (int32_t i = 0; i < groundAtomCount; ++i)
+    const int32_t queryPredicate = predicateTable.find(NAME("#query"));
+    bool instanceLeft = false;  // a query instance no answer set so far made true
+    for (int32_t i = 0; i < groundAtomCount; ++i) {
         if (isTrueValue(model->values[i])) queryAnswers->values[i] = TV_ASSUMED;
-    return true;
+        if (!isTrueValue(queryAnswers->values[i]) && groundAtom(i).predicate == queryPredicate) instanceLeft = true;
+    }
+    // Once every instance is true, later answer sets change nothing printed.
+    return instanceLeft;
 }
 
 bool cautiousModelHook(MODELGENERATOR* generator, const ATOMSET& facts, const INTERPRETATION* model) {

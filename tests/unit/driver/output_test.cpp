@@ -211,9 +211,9 @@ TEST_F(OutputTest, NonGroundAnswersAreUnionForBraveAndIntersectionForCautious) {
     INTERPRETATION first = model({q1}), second = model({q1, q2});
     MODELGENERATOR gen;
     gen.answerSetsComputed = 1;
-    EXPECT_TRUE(braveModelHook(&gen, trueAtoms, &first));
+    EXPECT_TRUE(braveModelHook(&gen, trueAtoms, &first));    // 2 has not held yet
     gen.answerSetsComputed = 2;
-    EXPECT_TRUE(braveModelHook(&gen, trueAtoms, &second));
+    EXPECT_FALSE(braveModelHook(&gen, trueAtoms, &second));  // every instance has held: stop
     std::ostringstream brave;
     printQueryAnswers(brave, trueAtoms, *queryAnswers);
     EXPECT_EQ(brave.str(), "a\n2\n");
