@@ -212,7 +212,8 @@ bool braveModelHook(MODELGENERATOR* generator, const ATOMSET& facts, const INTER
     bool instanceLeft = false;  // a query instance no answer set so far made true
     for (int32_t i = 0; i < groundAtomCount; ++i) {
         if (isTrueValue(model->values[i])) queryAnswers->values[i] = TV_ASSUMED;
-        if (!isTrueValue(queryAnswers->values[i]) && groundAtom(i).predicate == queryPredicate) instanceLeft = true;
+        if (!instanceLeft && !isTrueValue(queryAnswers->values[i]) && groundAtom(i).predicate == queryPredicate)
+            instanceLeft = true;
     }
     // Once every instance is true, later answer sets change nothing printed.
     return instanceLeft;
