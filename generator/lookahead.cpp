@@ -351,10 +351,11 @@ bool MODELGENERATOR::assumeAndPropagate(int32_t a, bool assumeFalse, bool setTru
         undoLookahead(I);
         return false;
     }
-    if constexpr (checkingInvariants) cache.checks.lookaheadWork += I.atomLog.size() - logStart + 1;
-    work.lookaheadAtomsRun += I.atomLog.size() - logStart;
-    work.lookaheadAtomsPerformed += I.atomLog.size() - logStart;
-    const size_t reads = I.atomLog.size() - logStart + cache.forcedSupportAtoms.size();  // an upper bound
+    const size_t assigned = I.atomLog.size() - logStart;
+    if constexpr (checkingInvariants) cache.checks.lookaheadWork += assigned + 1;
+    work.lookaheadAtomsRun += assigned;
+    work.lookaheadAtomsPerformed += assigned;
+    const size_t reads = assigned + cache.forcedSupportAtoms.size();  // an upper bound
     const bool affordable = reads <= LOOKAHEADCACHE::LARGERECORD || reads <= cache.largeRecordBudget;
     const bool costsKeepable = cache.costSlotCount == 0 || !someWeakConstraintCanExceed(I.cost);
     // Failed lookaheads are common in this computation.
