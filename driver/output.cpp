@@ -255,7 +255,7 @@ void printQueryAnswers(std::ostream& out, const ATOMSET& set, const INTERPRETATI
     for (const ATOM& a : set.atomsOfPredicate(queryPredicate)) printArguments(out, a);
     for (int32_t i = 0; i < groundAtomCount && size_t(i) < answers.values.size(); ++i) {
         const ATOM& a = groundAtom(i);
-        if (predicateTable.name(a.predicate).str() == "#query" && isTrueValue(answers.values[i])) printArguments(out, a);
+        if (a.predicate == queryPredicate && isTrueValue(answers.values[i])) printArguments(out, a);
     }
 }
 
