@@ -100,7 +100,7 @@ static LITERAL* literal(ATOM* atom, bool negated) {
     veltra::LITERAL* literal;
     veltra::BODYBUILDER* body;
     std::vector<veltra::ATOM>* head;
-    std::vector<veltra::RULE>* rules;
+    veltra::RULEPARTS* rules;
     std::pair<veltra::TERM, veltra::TERM>* weightLevel;
     veltra::AGGREGATEDESCRIPTION* aggregate;
     std::vector<int32_t>* objectList;
@@ -267,13 +267,13 @@ strictRule
     ;
 
 ruleParts
-    : head                  { $$ = new std::vector<RULE>; $$->emplace_back($1, nullptr); delete $1; }
-    | head ":-"             { $$ = new std::vector<RULE>; $$->emplace_back($1, nullptr); delete $1; }
+    : head                  { $$ = new RULEPARTS; $$->rules.emplace_back($1, nullptr); delete $1; }
+    | head ":-"             { $$ = new RULEPARTS; $$->rules.emplace_back($1, nullptr); delete $1; }
     | head ":-" body
                             {
                                 processBodyAggregates($3->body);
-                                $$ = new std::vector<RULE>;
-                                $$->emplace_back($1, &$3->body);
+                                $$ = new RULEPARTS;
+                                $$->rules.emplace_back($1, &$3->body);
                                 delete $1;
                                 delete $3;
                             }

@@ -89,26 +89,21 @@ void queryStatement(CONJUNCTION* body) {
     resetVariables();
 }
 
-std::vector<RULE>* intervalFacts(const char* name, const TERM& lower, const TERM& upper) {
-    auto* list = new std::vector<RULE>;
+RULEPARTS* intervalFacts(const char* name, const TERM& lower, const TERM& upper) {
+    auto* parts = new RULEPARTS;
     if (lower.kind != TERM_INTEGER || upper.kind != TERM_INTEGER) {
         reportCountedParseError("integer range boundaries must be numeric constants");
-        return list;
+        return parts;
     }
     int64_t from = integerValue(lower), to = integerValue(upper);
     // After a reported error the program is not run: one fact still names the
     // predicate for the checks of later statements, the rest would only cost
     // time (a bound misread after an error can span the whole integer range).
     if (parseErrorCount > 0) to = std::min(to, from);
-    // No reserve: a wide interval grows as its rules are made, so that memory
-    // runs out (and is reported) only when it is really exhausted.
-    for (int64_t i = from; i <= to; ++i) {
-        std::vector<TERM> argument{integerTerm(static_cast<int32_t>(i))};
-        std::vector<ATOM> head;
-        head.emplace_back(name, &argument, KIND_UNKNOWN);
-        list->emplace_back(&head, nullptr);
-    }
-    return list;
+    parts->intervalName = name;
+    parts->intervalFrom = from;
+    parts->intervalTo = to;
+    return parts;
 }
 
 ATOM builtinAtom(int32_t builtin, const std::vector<TERM>& terms) {
@@ -126,17 +121,25 @@ ATOM maxintArithmetic(int32_t builtin, const TERM& y, const TERM& z) {
     return builtinAtom(builtin, makeTermList(y, &z, &bound));
 }
 
-void ruleStatement(std::vector<RULE>& list, bool strict) {
-    for (RULE& rule : list) {
+void ruleStatement(RULEPARTS& parts, bool strict) {
+    auto make = [strict](RULE& rule) {
         if (!strict) {
             makeRule(rule);
-            continue;
+            return;
         }
         int32_t object = currentObject;
         currentObject = 0;
         makeRule(rule);
         currentObject = object;
         strictRulesUsed = true;
+    };
+    for (RULE& rule : parts.rules) make(rule);
+    for (int64_t i = parts.intervalFrom; i <= parts.intervalTo; ++i) {
+        std::vector<TERM> argument{integerTerm(static_cast<int32_t>(i))};
+        std::vector<ATOM> head;
+        head.emplace_back(parts.intervalName.c_str(), &argument, KIND_UNKNOWN);
+        RULE rule(&head, nullptr);
+        make(rule);
     }
 }
 

@@ -2,6 +2,7 @@
 // more than moving values: statements, terms, built-ins and weights.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -34,8 +35,17 @@ void maxintStatement(const TERM& value);
 // A query "body ?": replaces an earlier one, with a notice on standard output.
 void queryStatement(CONJUNCTION* body);
 
-// "name(L..U)": one fact per integer from L to U.
-std::vector<RULE>* intervalFacts(const char* name, const TERM& lower, const TERM& upper);
+// The rules of one rule statement: those written out, or for "name(L..U)"
+// one fact per integer from L to U, each made only as it is stored (an
+// interval of millions would otherwise hold all its rules at once).
+struct RULEPARTS {
+    std::vector<RULE> rules;
+    std::string intervalName;
+    int64_t intervalFrom = 1, intervalTo = 0;  // empty but for an interval
+};
+
+// "name(L..U)".
+RULEPARTS* intervalFacts(const char* name, const TERM& lower, const TERM& upper);
 
 // A positive built-in atom of predicate index builtin (BUILTIN_EQ ..).
 ATOM builtinAtom(int32_t builtin, const std::vector<TERM>& terms);
@@ -46,7 +56,7 @@ ATOM maxintArithmetic(int32_t builtin, const TERM& y, const TERM& z);
 
 // Rules of one rule statement handed to makeRule; strict rules go to the
 // default object and set strictRulesUsed.
-void ruleStatement(std::vector<RULE>& list, bool strict);
+void ruleStatement(RULEPARTS& parts, bool strict);
 
 // Weights: N gives N * 1000, N.F adds the first three digits of F. A result
 // beyond the stored range is reported and counted, and gives -1.

@@ -57,6 +57,8 @@ TEST_F(Grammar, IntervalFacts) {
         {"p(3..1).", ""},
         {"p(2..2).", "p(2).\n"},
         {"#const n = 2. p(1..n).", "p(1).\np(2).\n"},
+        // Beside other facts of the predicate, in order, repeats once.
+        {"p(0). p(1..2). q(1..2). p(2..3).", "p(0).\np(1).\np(2).\np(3).\nq(1).\nq(2).\n"},
     };
     expectForms(std::begin(cases), std::end(cases));
 }
