@@ -200,6 +200,9 @@ static std::unique_ptr<INTERPRETATION> newAnswers(int32_t value) {
     return answers;
 }
 
+// The index of the predicate "#query" that non-ground queries answer.
+static int32_t queryPredicateIndex() { return addPredicate(predicateTable, NAME("#query"), 0, KIND_LOOKUP).first; }
+
 bool braveModelHook(MODELGENERATOR* generator, const ATOMSET& facts, const INTERPRETATION* model) {
     if (OPTIONS.queryGround)
         return reportWitness(std::cout, generator, facts, model, " is bravely true, evidenced by ", true);
@@ -208,7 +211,7 @@ bool braveModelHook(MODELGENERATOR* generator, const ATOMSET& facts, const INTER
         return true;
     }
     if (reportState(*generator).answerSetsComputed == 1 || !queryAnswers) queryAnswers = newAnswers(TV_FALSE);
-    const int32_t queryPredicate = predicateTable.find(NAME("#query"));
+    const int32_t queryPredicate = queryPredicateIndex();
     bool instanceLeft = false;  // a query instance no answer set so far made true
     for (int32_t i = 0; i < groundAtomCount; ++i) {
         if (isTrueValue(model->values[i])) queryAnswers->values[i] = TV_ASSUMED;
@@ -227,7 +230,7 @@ bool cautiousModelHook(MODELGENERATOR* generator, const ATOMSET& facts, const IN
         return true;
     }
     if (reportState(*generator).answerSetsComputed == 1 || !queryAnswers) queryAnswers = newAnswers(TV_ASSUMED);
-    int32_t queryPredicate = predicateTable.find(NAME("#query"));
+    const int32_t queryPredicate = queryPredicateIndex();
     bool candidateLeft = false;
     for (int32_t i = 0; i < groundAtomCount; ++i) {
         if (groundAtom(i).predicate != queryPredicate) continue;
@@ -251,7 +254,7 @@ static void printArguments(std::ostream& out, const ATOM& atom) {
 }
 
 void printQueryAnswers(std::ostream& out, const ATOMSET& set, const INTERPRETATION& answers) {
-    int32_t queryPredicate = addPredicate(predicateTable, NAME("#query"), 0, KIND_LOOKUP).first;
+    const int32_t queryPredicate = queryPredicateIndex();
     for (const ATOM& a : set.atomsOfPredicate(queryPredicate)) printArguments(out, a);
     for (int32_t i = 0; i < groundAtomCount && size_t(i) < answers.values.size(); ++i) {
         const ATOM& a = groundAtom(i);
