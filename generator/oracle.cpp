@@ -15,10 +15,6 @@ namespace {
 // A body literal that always holds: the rule has no body.
 constexpr SATLITERAL TRUE_LITERAL = -1;
 
-SATLITERAL positiveLiteral(int32_t variable) { return 2 * variable; }
-SATLITERAL negativeLiteral(int32_t variable) { return 2 * variable + 1; }
-int32_t variableOf(SATLITERAL literal) { return literal >> 1; }
-
 // The solver's first budget of conflicts for one question; it doubles while
 // questions run out of it and halves again while they do not, within bounds.
 constexpr int64_t FIRST_BUDGET = 1000;
@@ -209,6 +205,7 @@ void REFUTATIONORACLE::start(MODELGENERATOR& generator, bool askEverywhere) {
 void REFUTATIONORACLE::build(const INTERPRETATION& I) {
     built_ = true;
     atomCount = int32_t(I.values.size());
+    if (solver) costConflictsBefore += solver->statistics().conflicts;
     solver = std::make_unique<CDCLSOLVER>();
     // The atoms, a body variable per rule of several body literals and at
     // most one support variable per head atom of a disjunctive rule.
@@ -224,6 +221,8 @@ void REFUTATIONORACLE::build(const INTERPRETATION& I) {
         if (e.atom >= 0 && e.oldValue == TV_UNDEFINED) logged[size_t(e.atom)] = 1;
     readAggregates(I);
     encode();
+    encodeAggregateSums(I, logged);
+    encodeCosts(I, logged);
     for (int32_t a = 0; a < atomCount; ++a) {
         const int32_t v = I.values[a];
         if (v == TV_UNDEFINED || logged[size_t(a)]) continue;
@@ -314,6 +313,7 @@ bool REFUTATIONORACLE::refutes(const INTERPRETATION& I, int32_t& failLevel) {
         build(I);
     }
     ++counters.questions;
+    if (costSlot >= 0 && ((g->boundChanges != boundChangesSeen && !followBound()) || costsCostTooMuch())) build(I);
     syncAssumptions(I);
     const int32_t level = g->level;
     // Back above the known answer set: the path has left it.
@@ -343,12 +343,14 @@ bool REFUTATIONORACLE::refutes(const INTERPRETATION& I, int32_t& failLevel) {
         for (int32_t a = 0; a < atomCount; ++a) witness[size_t(a)] = solver->modelValue(a) ? 1 : 0;
         haveWitness = true;
         disagreements = 0;
+        witnessSum = costSlot >= 0 ? solver->sumOfTrue(costSum) : 0;
         anchor = level;
         gap = std::min(MOST_GAP, gap * 2);
         gapFloor = std::min(MOST_GAP_FLOOR, gapFloor * 2);
         return false;
     }
     ++counters.refutations;
+    ++costRefutations;
     gap = gapFloor = 1;
     failLevel = 1;
     for (SATLITERAL l : solver->failedAssumptions()) failLevel = std::max(failLevel, levelOfAtom[size_t(variableOf(l))]);

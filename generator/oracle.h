@@ -3,10 +3,13 @@
 // satisfies: the rules and constraints as clauses, the support of every
 // true atom (a rule with a true body whose other head atoms are false), and
 // the loop formulas and aggregate clauses learned when a model it finds is
-// no answer set. Asked under the search's assignment, it may prove that no
-// answer set extends it: the search then skips that subtree as if it had
-// failed. It never propagates into the search, so the heuristic sees what it
-// saw without it and answer sets come in the same order.
+// no answer set. Under optimisation the weights of the weak constraints of
+// the highest level the search may still violate stay within what the bound
+// leaves (a weighted sum in the solver). Asked under the search's
+// assignment, it may prove that no answer set the search still wants extends
+// it: the search then skips that subtree as if it had failed. It never
+// propagates into the search, so the heuristic sees what it saw without it
+// and answer sets come in the same order.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "checker/sat/cdcl.h"
+#include "core/cost.h"
 #include "core/flatlists.h"
 
 namespace veltra {
@@ -63,7 +67,8 @@ public:
     void start(MODELGENERATOR& generator, bool everywhere = false);
     // Releases the run's formula.
     void stop();
-    // Whether no answer set extends the interpretation. When it is proved,
+    // Whether no answer set extends the interpretation (under optimisation:
+    // none that the bound still lets through). When it is proved,
     // failLevel receives the highest choice level the proof rests on (1:
     // none, the whole search is refuted).
     bool refutes(const INTERPRETATION& I, int32_t& failLevel);
@@ -213,6 +218,40 @@ private:
     void dropSource(int32_t atom);
     void ruleBlocked(uint32_t rule, int32_t exceptAtom);
     bool canSource(const CDCLSOLVER& solver, uint32_t rule, int32_t atom) const;
+
+    // Costs (oraclesums.cpp). Per weak constraint of costSlot whose body is
+    // open at the first choice, a literal its body implies, weighted in the
+    // solver's sum; the cost there is costBase plus the weights of the true
+    // ones. The sum's limit is the most that level's weights may add before
+    // the bound rejects every answer set (costLimit; UINT64_MAX: none). It
+    // falls with the bound; when the bound lets more through (the optimum
+    // became known), the clauses learnt under the old limit may not hold and
+    // the formula is built anew.
+    int32_t costSlot = -1;  // -1: no costs
+    int32_t costSum = -1;   // the solver's sum of them
+    COSTVECTOR costBase;
+    uint64_t costLimit = UINT64_MAX;
+    uint64_t boundChangesSeen = 0;
+    uint64_t witnessSum = 0;  // the witness's weights in the sum
+    // Where questions with costs are hard (a weighted vertex cover: most
+    // run out of budget, and the few refutations spare the search little),
+    // the run goes on without costs: judged once, when the solver has
+    // analysed COST_TRIAL conflicts, by their number per refutation (in
+    // knapsacks and weighted cycles below 300, in vertex covers 700 to
+    // 2,800 at that point); the verdict stands for the generator's later
+    // runs, whose later phases of an optimisation refute less.
+    static constexpr uint64_t COST_TRIAL = 30000, COST_PRICE = 500;
+    bool costsDropped = false, costTrialDone = false;
+    uint64_t costRefutations = 0;
+    uint64_t costConflictsBefore = 0;  // of the formulas built before this one
+    bool costsCostTooMuch();
+    void encodeCosts(const INTERPRETATION& I, const std::vector<uint8_t>& logged);
+    // The #sum atoms of unequal weights decided before the first choice as
+    // sums (oraclesums.cpp); the others stay with aggregatesAgree.
+    void encodeAggregateSums(const INTERPRETATION& I, const std::vector<uint8_t>& logged);
+    uint64_t limitOfBound() const;
+    // Follows a change of the bound; false when the formula must be built anew.
+    bool followBound();
 };
 
 }  // namespace veltra

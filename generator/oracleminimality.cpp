@@ -10,13 +10,6 @@
 
 namespace veltra {
 
-namespace {
-
-SATLITERAL positiveLiteral(int32_t variable) { return 2 * variable; }
-SATLITERAL negativeLiteral(int32_t variable) { return 2 * variable + 1; }
-
-}  // namespace
-
 // The test's variables: per member a, "a is in the set" (tried true first),
 // "a is a true member of the set" and "a is true and outside the set"; per
 // atom whose value the clauses read, "true" and next to it "false" (never

@@ -14,12 +14,6 @@
 
 namespace veltra {
 
-namespace {
-
-int32_t variableOf(SATLITERAL literal) { return literal >> 1; }
-
-}  // namespace
-
 void REFUTATIONORACLE::startSources() {
     const size_t atoms = size_t(atomCount);
     needsSource.assign(atoms, 0);

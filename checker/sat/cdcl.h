@@ -9,6 +9,9 @@
 namespace veltra {
 
 using SATLITERAL = int32_t;  // 2v: variable v true; 2v + 1: v false; the complement is l ^ 1
+inline SATLITERAL positiveLiteral(int32_t variable) { return 2 * variable; }
+inline SATLITERAL negativeLiteral(int32_t variable) { return 2 * variable + 1; }
+inline int32_t variableOf(SATLITERAL literal) { return literal >> 1; }
 
 enum class SATRESULT : uint8_t { UNSATISFIABLE, SATISFIABLE, UNKNOWN };
 
@@ -73,6 +76,10 @@ using CDCLREF = uint32_t;
 constexpr CDCLREF noClause = UINT32_MAX;
 constexpr CDCLREF binaryReason = CDCLREF(1) << 31;
 constexpr CDCLREF binaryConflict = noClause - 1;
+// The reason of a literal the weighted sum made false, and a conflict of the
+// sum: their literals are read from the trail when an analysis asks.
+constexpr CDCLREF sumReason = noClause - 2;
+constexpr CDCLREF sumConflict = noClause - 3;
 inline bool inArena(CDCLREF c) { return c < binaryReason; }
 // The reason of a literal implied by the two-literal clause it shares with
 // other (otherFirst: other comes first in the clause).
@@ -179,6 +186,23 @@ public:
         lowWater = trail.size();
         return w;
     }
+    // Weighted sums, each a bound on the weights of its true literals: they
+    // add up to at most its limit. A literal whose weight would pass a limit
+    // is made false; its reason (the true literals of the sum before it on
+    // the trail whose weights bring the sum there) is read from the trail
+    // only when an analysis asks for it, so a sum adds no clauses.
+    // addSum: the literals and their weights (a literal given twice adds its
+    // weights) and the limit; returns the sum's number. Like a clause, at any
+    // time but inside acceptModel and checkPartial: the levels above the
+    // root are undone.
+    int32_t addSum(const SATLITERAL* literals, const uint64_t* weights, size_t count, uint64_t limit);
+    // A limit may only fall (learnt clauses rest on it); the levels above the
+    // root are undone. Both return false when the clauses are now
+    // unsatisfiable.
+    bool lowerSumLimit(int32_t sum, uint64_t limit);
+    // The weights of a sum's true literals under the current assignment.
+    uint64_t sumOfTrue(int32_t sum) const { return sums[size_t(sum)].reached; }
+
     // Learnt clauses currently kept, and the arena's words.
     size_t learntClauseCount() const { return learnts.size(); }
     size_t arenaWords() const { return arena.size(); }
@@ -249,6 +273,37 @@ private:
     uint32_t clauseStamp = 0;
     std::vector<SATLITERAL> failed;
     SATLITERAL conflictPair[2] = {0, 0};  // the literals of the last binaryConflict
+
+    // The weighted sums: each with its terms heaviest first and its true
+    // terms in trail order; per literal the sums it is a term of (sized when
+    // a sum is added); per variable the sum that made it false, while its
+    // reason is sumReason; the sum of the last sumConflict.
+    struct SUMTERM {
+        SATLITERAL literal;
+        uint64_t weight;
+    };
+    struct SUMOCCURRENCE {
+        int32_t sum;
+        uint64_t weight;
+    };
+    struct WEIGHTEDSUM {
+        std::vector<SUMTERM> terms;
+        std::vector<SUMTERM> trueTerms;
+        uint64_t reached = 0, limit = UINT64_MAX;
+    };
+    std::vector<WEIGHTEDSUM> sums;
+    std::vector<std::vector<SUMOCCURRENCE>> sumOccurrences;
+    std::vector<int32_t> sumOfReason;
+    int32_t conflictSum = -1;
+    bool summing = false;
+    mutable std::vector<SATLITERAL> sumLiterals;  // the last reason or conflict of a sum
+    const std::vector<SUMOCCURRENCE>* termOf(SATLITERAL l) const {
+        return size_t(l) < sumOccurrences.size() && !sumOccurrences[size_t(l)].empty() ? &sumOccurrences[size_t(l)]
+                                                                                        : nullptr;
+    }
+    CDCLREF propagateSum(int32_t sum);
+    bool settleSum(int32_t sum);
+    const SATLITERAL* sumReasonLiterals(int32_t v, uint32_t& size) const;
 
     // Decision heuristic and clause activities.
     double variableIncrement = 1.0;

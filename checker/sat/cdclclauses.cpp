@@ -21,6 +21,7 @@ int32_t CDCLSOLVER::addVariable() {
     binaries.emplace_back();
     levels.push_back(-1);
     reasons.push_back(noClause);
+    sumOfReason.push_back(-1);
     positions.push_back(0);
     activity.push_back(0.0);
     phases.push_back(0);
@@ -38,6 +39,7 @@ void CDCLSOLVER::reserveVariables(int32_t n) {
     binaries.reserve(l);
     levels.reserve(v);
     reasons.reserve(v);
+    sumOfReason.reserve(v);
     positions.reserve(v);
     activity.reserve(v);
     phases.reserve(v);
@@ -76,7 +78,7 @@ void CDCLSOLVER::watchClause(CDCLREF c) {
 
 void CDCLSOLVER::watchBinary(SATLITERAL first, SATLITERAL second) {
     // A tagged reason stays below binaryConflict.
-    assert(first < (SATLITERAL(1) << 30) - 1 && second < (SATLITERAL(1) << 30) - 1);
+    assert(first < (SATLITERAL(1) << 30) - 2 && second < (SATLITERAL(1) << 30) - 2);
     binaries[size_t(first)].push_back(CDCLBINARY(second) << 1);
     binaries[size_t(second)].push_back(CDCLBINARY(first) << 1 | 1);
 }
@@ -88,6 +90,7 @@ const SATLITERAL* CDCLSOLVER::reasonLiterals(CDCLREF c, int32_t v, SATLITERAL (&
         return literalsOf(c);
     }
     if (c == binaryConflict) return conflictPair;
+    if (c == sumReason || c == sumConflict) return sumReasonLiterals(c == sumReason ? v : -1, size);
     // v's literal is the true one; the entry says where the other stands.
     const SATLITERAL implied = values[size_t(v) << 1] == 1 ? v << 1 : (v << 1 | 1);
     const SATLITERAL other = SATLITERAL((c & ~binaryReason) >> 1);

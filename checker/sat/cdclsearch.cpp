@@ -30,6 +30,13 @@ void CDCLSOLVER::assign(SATLITERAL literal, CDCLREF reason) {
     reasons[size_t(v)] = reason;
     positions[size_t(v)] = uint32_t(trail.size());
     trail.push_back(literal);
+    if (summing)
+        if (const std::vector<SUMOCCURRENCE>* in = termOf(literal))
+            for (const SUMOCCURRENCE& o : *in) {
+                WEIGHTEDSUM& sum = sums[size_t(o.sum)];
+                sum.reached += o.weight;
+                sum.trueTerms.push_back({literal, o.weight});
+            }
 }
 
 // Keeps levels 1 .. level; the variables above go back to the heap with
@@ -45,6 +52,14 @@ void CDCLSOLVER::backtrack(int32_t level) {
         levels[size_t(v)] = -1;
         phases[size_t(v)] = (l & 1) == 0;
         order.insert(v, activity.data());
+        if (summing)
+            if (const std::vector<SUMOCCURRENCE>* in = termOf(l))
+                for (const SUMOCCURRENCE& o : *in) {
+                    WEIGHTEDSUM& sum = sums[size_t(o.sum)];
+                    assert(!sum.trueTerms.empty() && sum.trueTerms.back().literal == l);
+                    sum.reached -= o.weight;
+                    sum.trueTerms.pop_back();
+                }
     }
     if (trail.size() > start) modelIsTrail = false;
     trail.resize(start);
@@ -64,6 +79,12 @@ CDCLREF CDCLSOLVER::propagate() {
     while (propagated < trail.size()) {
         const SATLITERAL falseLiteral = trail[propagated++] ^ 1;
         ++stats.propagations;
+        if (summing)
+            if (const std::vector<SUMOCCURRENCE>* in = termOf(falseLiteral ^ 1))
+                for (const SUMOCCURRENCE& o : *in) {
+                    const CDCLREF c = propagateSum(o.sum);
+                    if (c != noClause) return c;
+                }
         for (const CDCLBINARY b : binaries[size_t(falseLiteral)]) {
             const SATLITERAL other = SATLITERAL(b >> 1);
             const int8_t x = value[other];

@@ -170,6 +170,108 @@ TEST(CdclSolver, IncrementalSolvesAgreeWithBruteForce) {
     }
 }
 
+// Weighted sums against brute force: random clauses, two sums of random
+// terms (some a literal and its complement, some given twice) and random
+// assumptions, the limits falling between solves as a run of branch and
+// bound lowers them; in one run of three a model check blocks every other
+// model, so that the analysis meets the sums' reasons beside learnt and
+// added clauses.
+struct BLOCKEVERYOTHER : CDCLMODELCHECK {
+    int32_t n = 0;
+    uint32_t seen = 0;
+    std::vector<std::vector<SATLITERAL>> blocked;
+    bool acceptModel(CDCLSOLVER& solver) override {
+        if (++seen % 2 == 0) return true;
+        std::vector<SATLITERAL> block;
+        for (int32_t v = 0; v < n; ++v) block.push_back(2 * v + (solver.modelValue(v) ? 1 : 0));
+        solver.addClause(block);
+        blocked.push_back(block);
+        return false;
+    }
+};
+
+TEST(CdclSolver, WeightedSumsUnderFallingLimitsAgreeWithBruteForce) {
+    struct SUM {
+        std::vector<SATLITERAL> terms;
+        std::vector<uint64_t> weights;
+        uint64_t limit = 0;
+        int32_t index = -1;
+    };
+    for (uint32_t seed = 1; seed <= 1000; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        const int32_t n = 4 + int32_t(seed % 9);
+        CNF cnf = randomCnf(random, n, int32_t(random() % uint32_t(3 * n)), 3, 2);
+        CDCLSOLVER solver;
+        BLOCKEVERYOTHER check;
+        check.n = n;
+        if (seed % 3 == 0) solver.setModelCheck(&check);
+        addVariables(solver, n);
+        for (const CLAUSE& clause : cnf) solver.addClause(literalsOf(clause));
+        std::vector<SUM> sums(1 + seed % 2);
+        for (SUM& sum : sums) {
+            for (int32_t k = int32_t(random() % uint32_t(2 * n)) + 1; k > 0; --k) {
+                sum.terms.push_back(SATLITERAL(random() % uint32_t(2 * n)));
+                sum.weights.push_back(random() % 4 == 0 ? 0 : 1 + random() % 9);
+            }
+            for (uint64_t w : sum.weights) sum.limit += w;
+            sum.limit -= std::min<uint64_t>(sum.limit, random() % 4);
+            sum.index = solver.addSum(sum.terms.data(), sum.weights.data(), sum.terms.size(), sum.limit);
+        }
+        auto within = [&](uint32_t a) {
+            for (const SUM& sum : sums) {
+                uint64_t reached = 0;
+                for (size_t i = 0; i < sum.terms.size(); ++i)
+                    reached += holds(a, dimacsOf(sum.terms[i])) ? sum.weights[i] : 0;
+                if (reached > sum.limit) return false;
+            }
+            return true;
+        };
+        for (int32_t step = 0; step < 12; ++step) {
+            SCOPED_TRACE(step);
+            SUM& sum = sums[random() % sums.size()];
+            if (random() % 2 == 0 && sum.limit > 0) {
+                sum.limit -= 1 + random() % std::min<uint64_t>(sum.limit, 6);
+                solver.lowerSumLimit(sum.index, sum.limit);
+            }
+            const CLAUSE assumptions = randomAssumptions(random, n, int32_t(random() % 4));
+            const SATRESULT result = solver.solve(literalsOf(assumptions));
+            ASSERT_NE(result, SATRESULT::UNKNOWN);
+            // The formula as the solve left it: with what the check blocked.
+            CNF all = cnf;
+            for (const auto& b : check.blocked) {
+                CLAUSE clause;
+                for (SATLITERAL l : b) clause.push_back(dimacsOf(l));
+                all.push_back(clause);
+            }
+            auto exists = [&](const CLAUSE& units) {
+                for (uint32_t a = 0; a < (1u << n); ++a)
+                    if (satisfies(a, all, units) && within(a)) return true;
+                return false;
+            };
+            ASSERT_EQ(result == SATRESULT::SATISFIABLE, exists(assumptions));
+            if (result == SATRESULT::SATISFIABLE) {
+                const uint32_t model = modelOf(solver, n);
+                EXPECT_TRUE(satisfies(model, all, assumptions));
+                EXPECT_TRUE(within(model));
+                for (const SUM& s : sums) {
+                    uint64_t reached = 0;
+                    for (size_t i = 0; i < s.terms.size(); ++i)
+                        reached += holds(model, dimacsOf(s.terms[i])) ? s.weights[i] : 0;
+                    EXPECT_EQ(solver.sumOfTrue(s.index), reached);
+                }
+            } else {
+                CLAUSE failed;
+                for (SATLITERAL l : solver.failedAssumptions()) failed.push_back(dimacsOf(l));
+                EXPECT_FALSE(exists(failed));
+                if (solver.rootUnsatisfiable()) {
+                    EXPECT_TRUE(failed.empty());
+                }
+            }
+        }
+    }
+}
+
 // A fresh solver's answer for the clauses under the assumptions.
 // The solver's model satisfies the assumptions and every clause.
 void expectModelSatisfies(const CDCLSOLVER& solver, const CNF& cnf, const CLAUSE& assumptions) {

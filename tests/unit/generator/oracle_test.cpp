@@ -22,7 +22,7 @@ std::string atomName(RANDOM& r, uint32_t atoms) { return "a" + std::to_string(r.
 
 // Choices, rules with positive recursion and negation, constraints; now
 // and then a head cycle, a #count or a #sum over the atoms, weak
-// constraints.
+// constraints of one or two literals.
 std::string randomProgram(RANDOM& r) {
     const uint32_t atoms = 6 + r.below(30);
     std::ostringstream text;
@@ -52,8 +52,12 @@ std::string randomProgram(RANDOM& r) {
         text << ".\n";
     }
     if (r.below(4) == 0)
-        for (uint32_t k = 1 + r.below(4); k > 0; --k)
-            text << ":~ " << atomName(r, atoms) << ". [" << 1 + r.below(3) << ":" << 1 + r.below(2) << "]\n";
+        for (uint32_t k = 1 + r.below(4); k > 0; --k) {
+            text << ":~ ";
+            for (uint32_t i = 0, n = 1 + r.below(2); i < n; ++i)
+                text << (i ? ", " : "") << (i && r.below(3) == 0 ? "not " : "") << atomName(r, atoms);
+            text << ". [" << 1 + r.below(3) << ":" << 1 + r.below(2) << "]\n";
+        }
     return text.str();
 }
 
@@ -223,6 +227,37 @@ TEST(RefutationOracle, RefutesWhatPropagationCannot) {
         if (c.loopFormula) {
             EXPECT_GT(with.oracle.loopFormulas, 0u) << c.what;
         }
+    }
+}
+
+// Under optimisation the oracle weighs the weak constraints against the
+// bound, and a #sum fixed before the first choice bounds its elements: a
+// knapsack of 20 items, where the search alone walks every packing that the
+// costs of the items left out do not yet exclude, and a weighted cycle
+// through 14 nodes (a hidden cycle and three more edges from each). The same answer sets in the same order, with far fewer
+// choice points.
+TEST(RefutationOracle, RefutesWhatTheBoundExcludes) {
+    RANDOM r{20261215};
+    std::ostringstream knapsack, cycle;
+    knapsack << "item(1..20).\n";
+    for (int i = 1; i <= 20; ++i)
+        knapsack << "w(" << i << "," << 1 + r.below(14) << "). v(" << i << "," << 1 + r.below(15) << ").\n";
+    knapsack << "in(I) v out(I) :- item(I).\n:- #sum{X,I : in(I), w(I,X)} > 55.\n:~ out(I), v(I,V). [V:1]\n";
+    cycle << "node(1..14).\n";
+    for (int x = 1; x <= 14; ++x)
+        for (int k = 0; k < 4; ++k) {
+            const int y = k == 0 ? x % 14 + 1 : 1 + int(r.below(14));
+            if (y != x) cycle << "edge(" << x << "," << y << "). cost(" << x << "," << y << "," << 1 + r.below(9) << ").\n";
+        }
+    cycle << "in(X,Y) v out(X,Y) :- edge(X,Y).\n:- in(X,Y), in(X,Z), Y < Z.\n:- in(X,Y), in(Z,Y), X < Z.\n"
+             "reached(1).\nreached(Y) :- reached(X), in(X,Y).\n:- node(X), not reached(X).\n"
+             ":~ in(X,Y), cost(X,Y,C). [C:1]\n";
+    for (const std::string& program : {knapsack.str(), cycle.str()}) {
+        EXPECT_GT(sameWithAndWithout(program), 0u) << program;
+        const OUTCOME with = searchOnce(program, 1), without = searchOnce(program, 0);
+        EXPECT_GT(with.answerSets.size(), 0u) << program;
+        EXPECT_EQ(with.answerSets.size(), without.answerSets.size()) << program;
+        EXPECT_LT(4 * with.choicePoints, without.choicePoints) << program;
     }
 }
 
