@@ -1,11 +1,11 @@
 // generator/oraclesums.cpp: the oracle's weighted sums. The #sum atoms of
 // unequal weights decided before the first choice bound the weights of
 // their elements as sums in the solver, so that its models keep them
-// without a clause learnt per model. Under optimisation the weak constraints of the highest
-// level the search may still violate each get a literal their body implies,
-// weighted in a sum whose limit the bound sets: every answer set the search
-// still wants keeps those weights within it, so a subtree whose every model
-// passes it holds none.
+// without a clause learnt per model. Under optimisation the weak
+// constraints of the highest level the search may still violate each get a
+// literal their body implies, weighted in a sum whose limit the bound sets:
+// every answer set the search still wants keeps those weights within it, so
+// a subtree whose every model passes it holds none.
 #include <algorithm>
 #include <functional>
 
@@ -40,22 +40,24 @@ void REFUTATIONORACLE::encodeAggregateSums(const INTERPRETATION& I, const std::v
             weights.push_back(uint64_t(elementWeights[i]));
             fits = !__builtin_add_overflow(total, elementWeights[i], &total);
         }
-        int64_t least = ag.base, most = 0;
-        if (!fits || __builtin_add_overflow(least, total, &most)) continue;
-        // At most limit of the elements' weights true (of complements:
-        // at least total - limit true), when limit is not negative.
-        auto atMost = [&](const std::vector<SATLITERAL>& terms, int64_t limit) {
-            if (limit >= 0) solver->addSum(terms.data(), weights.data(), terms.size(), uint64_t(limit));
+        if (!fits) continue;
+        // In 128 bits: the guards may be far outside what the elements reach.
+        const __int128 least = ag.base, most = least + total, lower = ag.lower, upper = ag.upper;
+        // At most limit of the elements' weights true (of complements: at
+        // least total - limit); a negative limit (no model) is left to the
+        // clauses learnt per model, one of total or more bounds nothing.
+        auto atMost = [&](const std::vector<SATLITERAL>& terms, __int128 limit) {
+            if (limit >= 0 && limit < total) solver->addSum(terms.data(), weights.data(), terms.size(), uint64_t(limit));
         };
         if (v != TV_FALSE) {
-            if (ag.upper < most) atMost(literals, ag.upper - least);
-            if (ag.lower > least) atMost(complements, total - (ag.lower - least));
-        } else if (ag.lower <= least && ag.upper < most) {
+            if (upper < most) atMost(literals, upper - least);
+            if (lower > least) atMost(complements, total - (lower - least));
+        } else if (lower <= least && upper < most) {
             // Only above the upper guard: at least upper + 1.
-            if (ag.upper >= least) atMost(complements, total - (ag.upper + 1 - least));
-        } else if (ag.upper >= most && ag.lower > least) {
+            atMost(complements, total - (upper + 1 - least));
+        } else if (upper >= most && lower > least) {
             // Only below the lower guard: at most lower - 1.
-            atMost(literals, ag.lower - 1 - least);
+            atMost(literals, lower - 1 - least);
         }
     }
 }

@@ -21,8 +21,8 @@ namespace {
 std::string atomName(RANDOM& r, uint32_t atoms) { return "a" + std::to_string(r.below(atoms)); }
 
 // Choices, rules with positive recursion and negation, constraints; now
-// and then a head cycle, a #count or a #sum over the atoms, weak
-// constraints of one or two literals.
+// and then a head cycle, a #count or a #sum over the atoms (alone in a
+// constraint or beside atoms), weak constraints of one or two literals.
 std::string randomProgram(RANDOM& r) {
     const uint32_t atoms = 6 + r.below(30);
     std::ostringstream text;
@@ -51,6 +51,10 @@ std::string randomProgram(RANDOM& r) {
             text << (i ? ", " : "") << (r.below(3) == 0 ? "not " : "") << atomName(r, atoms);
         text << ".\n";
     }
+    // A #sum that the constraint alone decides before the first choice.
+    if (aggregates && r.below(2) == 0)
+        text << ":- " << (r.below(2) ? "not " : "") << "#sum{X: e(X), " << atomName(r, atoms) << "} "
+             << (r.below(2) ? ">= " : "<= ") << r.below(30) << ".\n";
     if (r.below(4) == 0)
         for (uint32_t k = 1 + r.below(4); k > 0; --k) {
             text << ":~ ";
