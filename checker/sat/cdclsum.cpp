@@ -13,27 +13,26 @@ int32_t CDCLSOLVER::addSum(const SATLITERAL* literals, const uint64_t* weights, 
     const int32_t index = int32_t(sums.size());
     sums.emplace_back();
     WEIGHTEDSUM& sum = sums.back();
-    if (sumOccurrences.size() < 2 * size_t(variableCount())) sumOccurrences.resize(2 * size_t(variableCount()));
+    // The terms, each literal once with its weights added, heaviest first.
     for (size_t i = 0; i < count; ++i) {
-        const SATLITERAL l = literals[i];
-        assert(l >= 0 && variableOf(l) < variableCount());
-        if (weights[i] == 0) continue;
-        std::vector<SUMOCCURRENCE>& in = sumOccurrences[size_t(l)];
-        if (!in.empty() && in.back().sum == index) {
-            in.back().weight += weights[i];
+        assert(literals[i] >= 0 && variableOf(literals[i]) < variableCount());
+        if (weights[i] != 0) sum.terms.push_back({literals[i], weights[i]});
+    }
+    std::sort(sum.terms.begin(), sum.terms.end(),
+              [](const SUMTERM& a, const SUMTERM& b) { return a.literal < b.literal; });
+    size_t kept = 0;
+    for (const SUMTERM& t : sum.terms) {
+        if (kept > 0 && sum.terms[kept - 1].literal == t.literal) {
+            sum.terms[kept - 1].weight += t.weight;
         } else {
-            in.push_back({index, weights[i]});
+            sum.terms[kept++] = t;
         }
     }
-    std::vector<SATLITERAL> distinct(literals, literals + count);
-    std::sort(distinct.begin(), distinct.end());
-    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-    for (SATLITERAL l : distinct) {
-        const std::vector<SUMOCCURRENCE>& in = sumOccurrences[size_t(l)];
-        if (!in.empty() && in.back().sum == index) sum.terms.push_back({l, in.back().weight});
-    }
+    sum.terms.resize(kept);
     std::stable_sort(sum.terms.begin(), sum.terms.end(),
                      [](const SUMTERM& a, const SUMTERM& b) { return a.weight > b.weight; });
+    if (sumOccurrences.size() < 2 * size_t(variableCount())) sumOccurrences.resize(2 * size_t(variableCount()));
+    for (const SUMTERM& t : sum.terms) sumOccurrences[size_t(t.literal)].push_back({index, t.weight});
     summing = true;
     backtrack(0);
     // The terms already true at the root.
