@@ -1,9 +1,10 @@
 // The refutation oracle skips only subtrees without answer sets: on random
 // programs (positive loops, disjunction with and without head cycles,
-// constraints, #count and #sum, weak constraints) the search finds the same
-// answer sets in the same order with and without it. Small programs show it
-// refuting what propagation alone cannot: a positive loop, a false 2QBF by
-// saturation, an aggregate that no choice can satisfy.
+// constraints, #count and #sum, weak constraints, now and then a cost bound)
+// the search finds the same answer sets in the same order with and without
+// it. Small programs show it refuting what propagation alone cannot: a
+// positive loop, a false 2QBF by saturation, an aggregate that no choice can
+// satisfy.
 #include <cstdio>
 #include <sstream>
 
@@ -74,19 +75,30 @@ struct OUTCOME {
 };
 
 // oracle: 0 without it, 1 as the search asks it, 2 asked at every question.
-OUTCOME search(int oracle, uint32_t checkFlags) {
+// boundSeed: 0 for no cost bound, else a seed of one (some levels bounded).
+// Without a bound, a search that ends without proving its best cost optimal
+// runs again for every answer set of that cost, as the run does.
+OUTCOME search(int oracle, uint32_t checkFlags, uint64_t boundSeed = 0) {
     OUTCOME out;
     collectedAnswerSets = &out.answerSets;
     collectLimit = 300;
     const uint32_t slots = uint32_t(costLevels.size());
     COSTVECTOR bound(slots), initial(slots);
     bound.unbounded.assign(slots, 1);
+    RANDOM boundRandom{boundSeed};
+    if (boundSeed != 0)
+        for (uint32_t s = 0; s < slots; ++s)
+            if (boundRandom.below(4) != 0) {
+                bound.unbounded[s] = 0;
+                bound.values[s] = boundRandom.below(7);
+            }
     for (const GROUNDWEAKCONSTRAINT& w : violatedWeakConstraints)
         initial.values[size_t(costSlot(integerValue(w.level)))] += uint64_t(integerValue(w.weight));
     const bool weak = !groundWeakConstraints.empty() || !violatedWeakConstraints.empty();
     const std::vector<uint32_t> criteria = {0, 2, 4, 15, 37, 7, 8, 9, 10, 11}, combine(10, 0);
     GENERATORSETUP setup = groundProgramSetup();
     setup.costBound = &bound;
+    setup.costBoundGiven = boundSeed != 0;
     setup.checkFlags = checkFlags;
     setup.modelHook = collectAnswerSet;
     setup.programHasAggregates = aggregatesPresent;
@@ -100,6 +112,10 @@ OUTCOME search(int oracle, uint32_t checkFlags) {
     g.settings.refutationOracle = oracle > 0;
     g.settings.oracleEverywhere = oracle == 2;
     g.computeAnswerSets();
+    if (!g.optimumKnown && g.bestModel && out.answerSets.size() < collectLimit) {
+        g.optimumKnown = true;
+        g.computeAnswerSets();
+    }
     collectedAnswerSets = nullptr;
     if (g.bestModel)
         for (uint64_t v : g.bestModel->cost.values) out.bestCost.push_back(v);
@@ -111,15 +127,15 @@ OUTCOME search(int oracle, uint32_t checkFlags) {
 // The answer sets of text without the oracle, with it as the search asks
 // it and with it asked at every question, in a fresh process; the
 // refutations made with it.
-uint64_t sameWithAndWithout(const std::string& text) {
-    const CHILDRUN child = runCaptured([&text] {
+uint64_t sameWithAndWithout(const std::string& text, uint64_t boundSeed = 0) {
+    const CHILDRUN child = runCaptured([&text, boundSeed] {
         uint64_t refutations = 0;
         if (groundIfConsistent(text))
             for (uint32_t flags :
                  {uint32_t(CHECK_MODEL_CHECKING_ON), uint32_t(CHECK_MODEL_CHECKING_ON | CHECK_USE_GUS)}) {
-                const OUTCOME b = search(0, flags);
+                const OUTCOME b = search(0, flags, boundSeed);
                 for (int oracle : {1, 2}) {
-                    const OUTCOME a = search(oracle, flags);
+                    const OUTCOME a = search(oracle, flags, boundSeed);
                     if (a.answerSets != b.answerSets || a.bestCost != b.bestCost) {
                         std::printf("differs: oracle %d, flags %u, %zu answer sets against %zu\n", oracle, flags,
                                     a.answerSets.size(), b.answerSets.size());
@@ -165,7 +181,9 @@ TEST(RefutationOracle, SameAnswerSetsInTheSameOrder) {
     uint64_t refutations = 0;
     for (unsigned seed = seeds.first; seed < seeds.end; ++seed) {
         RANDOM r{seed * 0x9E3779B97F4A7C15ULL};
-        refutations += sameWithAndWithout(randomProgram(r));
+        const std::string program = randomProgram(r);
+        // Now and then under a cost bound.
+        refutations += sameWithAndWithout(program, r.below(3) == 0 ? 1 + r.below(1000000) : 0);
         if (HasFailure()) {
             std::printf("seed %u\n", seed);
             break;
