@@ -114,6 +114,7 @@ OUTCOME search(int oracle, uint32_t checkFlags, uint64_t boundSeed = 0) {
     g.computeAnswerSets();
     if (!g.optimumKnown && g.bestModel && out.answerSets.size() < collectLimit) {
         g.optimumKnown = true;
+        *g.initialCost = initial;
         g.computeAnswerSets();
     }
     collectedAnswerSets = nullptr;
