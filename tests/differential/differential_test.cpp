@@ -359,6 +359,13 @@ TEST_P(DifferentialGrounding, StratifiedProgramsUnderGroundingSettingsAgreeWithC
 INSTANTIATE_TEST_SUITE_P(Seeds, Differential, ::testing::Values(1u, 51u, 101u, 151u));
 INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialGrounding, ::testing::Values(1u, 51u));
 
+// A weak constraint's weight: mostly 1 to 3, one in four up to the largest
+// the language accepts, so that sums far from small ones are compared too.
+template <class PICK>
+int weakWeight(PICK pick) {
+    return pick(0, 3) == 0 ? pick(1, 2147483) : pick(1, 3);
+}
+
 // A random program without stratification: disjunctive heads, negation
 // through loops, strong negation, constraints and, optionally, weak
 // constraints over two levels. It is written twice, in veltra's syntax and in
@@ -402,7 +409,8 @@ public:
             for (int k = pick(1, 4), id = 0; k > 0; --k, ++id) {
                 std::string body = bodyText(derived);
                 if (body.empty()) continue;
-                int weight = pick(1, 3), level = pick(1, 2);
+                const int weight = weakWeight([this](int lo, int hi) { return pick(lo, hi); });
+                const int level = pick(1, 2);
                 v << ":~ " << body << ". [" << weight << ":" << level << "]\n";
                 c << ":~ " << body << ". [" << weight << "@" << level << ", " << id
                   << (body.find('X') != std::string::npos ? ", X" : "") << "]\n";
@@ -581,7 +589,8 @@ protected:
         c_ << ":~ e(1). [1@3, always]\n";
         for (int k = pick(1, 3), id = 0; k > 0; --k, ++id) {
             const TEXTLITERAL l = literal();
-            const int weight = pick(1, 3), level = pick(1, 2);
+            const int weight = weakWeight([this](int lo, int hi) { return pick(lo, hi); });
+            const int level = pick(1, 2);
             v_ << ":~ " << l.veltra << ". [" << weight << ":" << level << "]\n";
             c_ << ":~ " << l.clingo << ". [" << weight << "@" << level << ", " << id << "]\n";
         }
