@@ -350,7 +350,6 @@ bool REFUTATIONORACLE::refutes(const INTERPRETATION& I, int32_t& failLevel) {
         return false;
     }
     ++counters.refutations;
-    ++costRefutations;
     gap = gapFloor = 1;
     failLevel = 1;
     for (SATLITERAL l : solver->failedAssumptions()) failLevel = std::max(failLevel, levelOfAtom[size_t(variableOf(l))]);

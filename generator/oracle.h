@@ -242,7 +242,6 @@ private:
     // runs, whose later phases of an optimisation refute less.
     static constexpr uint64_t COST_TRIAL = 30000, COST_PRICE = 500;
     bool costsDropped = false, costTrialDone = false;
-    uint64_t costRefutations = 0;
     uint64_t costConflictsBefore = 0;  // of the formulas built before this one
     bool costsCostTooMuch();
     void encodeCosts(const INTERPRETATION& I, const std::vector<uint8_t>& logged);

@@ -147,7 +147,7 @@ bool REFUTATIONORACLE::costsCostTooMuch() {
     const uint64_t spent = costConflictsBefore + solver->statistics().conflicts;
     if (costTrialDone || spent < COST_TRIAL) return false;
     costTrialDone = true;
-    if (spent <= COST_PRICE * (costRefutations + 1)) return false;
+    if (spent <= COST_PRICE * (counters.refutations + 1)) return false;
     costsDropped = true;
     return true;
 }
