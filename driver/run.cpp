@@ -528,12 +528,11 @@ static void search(const RUNSETTINGS& run, MODELGENERATOR& generator, const COST
     }
     generator.computeAnswerSets();
     if (!generator.optimumKnown && generator.bestModel) {
-        generator.optimumKnown = true;
         if (run.n == 1) {
+            generator.optimumKnown = true;
             generator.reportBestModel();
         } else {
-            *generator.initialCost = costs.initial;
-            generator.computeAnswerSets();
+            generator.searchAgainAtOptimum(costs.initial);
         }
     }
 }

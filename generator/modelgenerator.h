@@ -248,6 +248,10 @@ public:
     // bestModel, bestCost, optimumKnown, initialCost, the statistics and the
     // timers outlive it. May be run again on the same generator.
     void computeAnswerSets();
+    // After a search that found bestModel without proving it optimal: the
+    // optimum is its cost, and the search runs again from initial (the
+    // cost every answer set carries) to report every answer set of it.
+    void searchAgainAtOptimum(const COSTVECTOR& initial);
     // The levels from the current one on: per level its choices, their
     // branches and complements, until nothing is left to choose (then the
     // candidate) or the level is hopeless; levels on an explicit stack. The

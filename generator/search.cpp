@@ -31,6 +31,12 @@ bool costEquals(const COSTVECTOR& cost, const COSTVECTOR& bound) {
 
 }  // namespace
 
+void MODELGENERATOR::searchAgainAtOptimum(const COSTVECTOR& initial) {
+    optimumKnown = true;
+    *initialCost = initial;
+    computeAnswerSets();
+}
+
 void MODELGENERATOR::computeAnswerSets() {
     assert(groundRecordsStayed());
     lastCandidateLevel = 0;

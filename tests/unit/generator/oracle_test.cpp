@@ -112,11 +112,7 @@ OUTCOME search(int oracle, uint32_t checkFlags, uint64_t boundSeed = 0) {
     g.settings.refutationOracle = oracle > 0;
     g.settings.oracleEverywhere = oracle == 2;
     g.computeAnswerSets();
-    if (!g.optimumKnown && g.bestModel && out.answerSets.size() < collectLimit) {
-        g.optimumKnown = true;
-        *g.initialCost = initial;
-        g.computeAnswerSets();
-    }
+    if (!g.optimumKnown && g.bestModel && out.answerSets.size() < collectLimit) g.searchAgainAtOptimum(initial);
     collectedAnswerSets = nullptr;
     if (g.bestModel)
         for (uint64_t v : g.bestModel->cost.values) out.bestCost.push_back(v);

@@ -290,9 +290,7 @@ TEST(Search, OptimisationReportsOnlyOptimalModels) {
         ASSERT_TRUE(g->bestModel);
         ASSERT_TRUE(g->bestCost);
         EXPECT_EQ(g->bestCost->values, (std::vector<uint64_t>{1000, 0}));
-        g->optimumKnown = true;
-        *g->initialCost = initial;
-        g->computeAnswerSets();
+        g->searchAgainAtOptimum(initial);
         EXPECT_EQ(sorted(record.models), sorted({"b e", "c e"}));
         EXPECT_EQ(record.modelWasBest, (std::vector<bool>{true, true}));
         EXPECT_EQ(g->answerSetsComputed, 2u);
