@@ -150,9 +150,11 @@ protected:
     }
 
     // clingo's answer sets of text, its optimal ones under weak constraints.
+    // --eq=0: clingo 5.4's equivalence preprocessing loses answer sets of
+    // some disjunctive programs (ClingoOracle below shows one).
     MODELS clingoAnswerSets(const std::string& text, bool weak) {
         std::ofstream(clingoPath_) << text;
-        const std::string options = weak ? " -V0 -n 0 --opt-mode=optN --quiet=1 " : " -V0 -n 0 ";
+        const std::string options = weak ? " -V0 -n 0 --eq=0 --opt-mode=optN --quiet=1 " : " -V0 -n 0 --eq=0 ";
         return clingoModels(
             withoutOptimisationLines(run(std::string(CLINGO_BINARY) + options + clingoPath_ + " 2>/dev/null")));
     }
@@ -333,6 +335,23 @@ const char* const GROUNDINGSETTINGS[] = {
     "",  // the defaults
     "-O0", "-OR-", "-ORb-", "-ORp-", "-ORdr-", "-OS", "-OGp-", "-OGo0", "-OGo1", "-OGs-", "-OGo1 -OS -ORdr- -OGs-",
 };
+
+// A program (differential round 67) that clingo 5.4 with its default
+// preprocessing calls unsatisfiable: the first rule's body never holds, and
+// h2 holds whenever in(2) does.
+class ClingoOracle : public CLINGOCOMPARISON {};
+
+TEST_P(ClingoOracle, KeepsAnswerSetsOfDisjunctivePrograms) {
+    const std::string guesses = "e(1). w(1,0). e(2). w(2,5).\n";
+    const std::string rules =
+        "h2 :- #sum{W : in(V), not sel(V), w(V,W)} = 3, in(1).\n"
+        "h2 :- not 0 <= #sum{W : in(V), not sel(V), w(V,W)} <= 1.\n"
+        ":- not h2.\n";
+    expectSameModels(GetParam(), guesses + "in(X) v out(X) :- e(X).\n" + rules,
+                     guesses + "in(X) ; out(X) :- e(X).\n" + rules, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixed, ClingoOracle, ::testing::Values(67000328u));
 
 class Differential : public CLINGOCOMPARISON {};
 

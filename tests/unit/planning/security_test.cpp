@@ -110,7 +110,9 @@ bool clingoHasAnswerSet(const std::vector<GROUNDRULE>& rules, const std::vector<
     for (const GROUNDCONSTRAINT& c : constraints) out << ":- " << clingoLiterals(c.body) << ".\n";
     out << "#show.\n";
     out.close();
-    int status = std::system((std::string(CLINGO_BINARY) + " -q " + path + " >/dev/null 2>&1").c_str());
+    // --eq=0: clingo 5.4's equivalence preprocessing loses answer sets of
+    // some disjunctive programs.
+    int status = std::system((std::string(CLINGO_BINARY) + " -q --eq=0 " + path + " >/dev/null 2>&1").c_str());
     close(fd);
     unlink(path);
     EXPECT_TRUE(WIFEXITED(status));
