@@ -20,6 +20,15 @@ constexpr SATLITERAL TRUE_LITERAL = -1;
 constexpr int64_t FIRST_BUDGET = 1000;
 constexpr int64_t LEAST_BUDGET = 1000;
 constexpr int64_t MOST_BUDGET = 100000;
+// What the solver may spend in a run (conflicts and model checks): 20,000,
+// and 4 more for each lookahead the search has performed (reused ones
+// included, so that reuse changes no question). Past it, no question is
+// solved until the search has caught up: a formula that learns slowly (a
+// #count over many elements, whose models it refutes a few at a time) then
+// costs a bounded share of the run instead of many times a search it hardly
+// shortens.
+constexpr uint64_t EFFORT_FLOOR = 20000;
+constexpr uint64_t EFFORT_PER_LOOKAHEAD = 4;
 
 }  // namespace
 
@@ -313,6 +322,11 @@ bool REFUTATIONORACLE::refutes(const INTERPRETATION& I, int32_t& failLevel) {
         build(I);
     }
     ++counters.questions;
+    if (!everywhere && solver->statistics().conflicts + solver->statistics().modelChecks >=
+                           EFFORT_FLOOR + EFFORT_PER_LOOKAHEAD * g->lookaheadsPerformed) {
+        ++counters.overSpent;
+        return false;
+    }
     if (costSlot >= 0 && ((g->boundChanges != boundChangesSeen && !followBound()) || costsCostTooMuch())) build(I);
     syncAssumptions(I);
     const int32_t level = g->level;

@@ -33,6 +33,7 @@ struct ORACLECOUNTERS {
     uint64_t refutations = 0;      // proved that no answer set extends the assignment
     uint64_t unknown = 0;          // the solver's budget ran out
     uint64_t unasked = 0;          // left to the search: too close below a known answer set
+    uint64_t overSpent = 0;        // left to the search: the solver had spent its share of the run
     uint64_t loopFormulas = 0;     // unfounded sets learned
     uint64_t aggregateClauses = 0; // aggregate values learned
     uint64_t minimalityChecks = 0; // unfounded-set tests of components with head cycles

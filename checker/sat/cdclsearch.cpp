@@ -315,6 +315,11 @@ SATRESULT CDCLSOLVER::solve(const SATLITERAL* next, size_t count, int64_t confli
 // active unassigned variable; with none left, check the model.
 SATRESULT CDCLSOLVER::search(int64_t conflictBudget) {
     const uint64_t limit = conflictBudget < 0 ? UINT64_MAX : stats.conflicts + uint64_t(conflictBudget);
+    // A check that refutes a model spends the budget as a conflict does: its
+    // clause may undo levels without any conflict, and a check that learns
+    // little would otherwise walk the models one by one without end.
+    uint64_t refuted = 0;
+    auto spent = [&]() { return stats.conflicts + refuted >= limit; };
     for (;;) {
         const CDCLREF conflict = propagate();
         if (conflict != noClause) {
@@ -323,7 +328,7 @@ SATRESULT CDCLSOLVER::search(int64_t conflictBudget) {
                 return SATRESULT::UNSATISFIABLE;
             }
             learnFrom(conflict);
-            if (stats.conflicts >= limit) return SATRESULT::UNKNOWN;
+            if (spent()) return SATRESULT::UNKNOWN;
             continue;
         }
         restartOrReduce();
@@ -348,7 +353,8 @@ SATRESULT CDCLSOLVER::search(int64_t conflictBudget) {
                 const CHECKOUTCOME outcome = checkModel();
                 if (outcome == CHECKOUTCOME::ACCEPTED) return SATRESULT::SATISFIABLE;
                 if (outcome == CHECKOUTCOME::UNSATISFIABLE) return SATRESULT::UNSATISFIABLE;
-                if (outcome == CHECKOUTCOME::UNCHANGED || stats.conflicts >= limit) return SATRESULT::UNKNOWN;
+                ++refuted;
+                if (outcome == CHECKOUTCOME::UNCHANGED || spent()) return SATRESULT::UNKNOWN;
                 continue;
             }
         }

@@ -156,18 +156,20 @@ OUTCOME searchOnce(const std::string& text, int oracle) {
     const CHILDRUN child = runCaptured([&] {
         if (!groundIfConsistent(text)) return;
         const OUTCOME o = search(oracle, CHECK_MODEL_CHECKING_ON | CHECK_USE_GUS);
-        std::printf("%zu %u %llu %llu %llu\n", o.answerSets.size(), o.choicePoints,
+        std::printf("%zu %u %llu %llu %llu %llu\n", o.answerSets.size(), o.choicePoints,
                     (unsigned long long)o.oracle.refutations, (unsigned long long)o.oracle.loopFormulas,
-                    (unsigned long long)o.oracle.minimalityChecks);
+                    (unsigned long long)o.oracle.minimalityChecks, (unsigned long long)o.oracle.overSpent);
     });
     EXPECT_EQ(child.status, 0) << child.err;
     size_t answerSets = 0;
-    unsigned long long refutations = 0, loops = 0, minimalityChecks = 0;
-    std::istringstream(child.out) >> answerSets >> out.choicePoints >> refutations >> loops >> minimalityChecks;
+    unsigned long long refutations = 0, loops = 0, minimalityChecks = 0, overSpent = 0;
+    std::istringstream(child.out) >> answerSets >> out.choicePoints >> refutations >> loops >> minimalityChecks >>
+        overSpent;
     out.answerSets.resize(answerSets);
     out.oracle.refutations = refutations;
     out.oracle.loopFormulas = loops;
     out.oracle.minimalityChecks = minimalityChecks;
+    out.oracle.overSpent = overSpent;
     return out;
 }
 
@@ -247,6 +249,27 @@ TEST(RefutationOracle, RefutesWhatPropagationCannot) {
             EXPECT_GT(with.oracle.loopFormulas, 0u) << c.what;
         }
     }
+}
+
+// A #count over 29 elements with an upper guard: the solver learns it a few
+// models at a time, and each question costs thousands of refuted models,
+// where the search alone finds 300 answer sets at once. Its spending stays
+// within its share of the run, which ends in a fraction of a second instead
+// of the hours it took before; the answer sets stay those of the search
+// alone.
+TEST(RefutationOracle, SpendsABoundedShareOfTheRun) {
+    const std::string program =
+        "p(X) v q(X) :- e(X). e(0..28).\n"
+        ":- #count{X : p(X)} > 10.\n"
+        ":- #count{X : q(X), X >= 24, X <= 26} = 3.\n"
+        "a :- #count{X : p(X)} < 22.\n"
+        ":- a, q(19).\n"
+        ":- not #sum{X : q(X), X >= 12, X <= 15} = 2, q(23).\n"
+        ":- not #max{X : p(X), X >= 13, X <= 13} > 21, q(7).\n";
+    const OUTCOME with = searchOnce(program, 1), without = searchOnce(program, 0);
+    EXPECT_EQ(with.answerSets.size(), 300u);
+    EXPECT_EQ(without.answerSets.size(), 300u);
+    EXPECT_GT(with.oracle.overSpent, 0u);
 }
 
 // Under optimisation the oracle weighs the weak constraints against the
