@@ -254,9 +254,8 @@ TEST(RefutationOracle, RefutesWhatPropagationCannot) {
 // A #count over 29 elements with an upper guard: the solver learns it a few
 // models at a time, and each question costs thousands of refuted models,
 // where the search alone finds 300 answer sets at once. Its spending stays
-// within its share of the run, which ends in a fraction of a second instead
-// of the hours it took before; the answer sets stay those of the search
-// alone.
+// within its share of the run, which ends in under a second instead of
+// more than half a minute, with as many answer sets as without it.
 TEST(RefutationOracle, SpendsABoundedShareOfTheRun) {
     const std::string program =
         "p(X) v q(X) :- e(X). e(0..28).\n"
