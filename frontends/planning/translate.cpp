@@ -86,11 +86,14 @@ void findExecutabilityCycles() {
 }
 
 // "executable a if B" becomes "caused $exec_a if B", a free guess of a, and
-// the constraint that a is executed only where $exec_a holds.
+// the constraint that a is executed only where $exec_a holds. An
+// unconditional "executable a" is split alike (into "caused $exec_a"): left a
+// guess, it would not derive $exec_a, and the constraint would forbid a
+// wherever no conditional statement holds.
 void splitExecutability() {
     size_t count = planningRules.size();
     for (size_t i = 0; i < count; ++i) {
-        if (!hasActionHeadAndIfPart(planningRules[i])) continue;
+        if (!planningRules[i].head || !isActionName(planningRules[i].head->name)) continue;
         PLANNINGLITERAL action = *planningRules[i].head;
         PLANNINGLITERAL exec(false, "$exec_" + action.name, nullptr);
         if (action.args) exec.args = std::make_unique<std::vector<std::string>>(*action.args);
