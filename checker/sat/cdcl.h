@@ -155,10 +155,10 @@ public:
     // Whether the clauses have a model making every assumption true, trying
     // them in order. UNKNOWN once the solve has analysed conflictBudget
     // conflicts and refuted models together (at the first for 0; negative:
-    // no limit). The assignment stays
-    // after the answer, for the next solve to keep the levels of the
-    // assumptions it shares; a total assignment that makes the next
-    // assumptions true answers that solve at once (after the model check).
+    // no limit). The assignment stays after the answer, for the next solve
+    // to keep the levels of the assumptions it shares; a total assignment
+    // that makes the next assumptions true answers that solve at once (after
+    // the model check).
     // pre: not called from acceptModel.
     SATRESULT solve(const SATLITERAL* assumptions, size_t count, int64_t conflictBudget = -1);
     SATRESULT solve(const std::vector<SATLITERAL>& given, int64_t conflictBudget = -1) {

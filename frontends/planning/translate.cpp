@@ -29,9 +29,11 @@ void warn(const char* message) {
     std::cerr << message << '\n';
 }
 
-bool hasActionHeadAndIfPart(const PLANNINGSTATEMENT& s) {
-    return s.head && s.ifPart && isActionName(s.head->name);
-}
+// An "executable" statement, or under the language C the guess of a declared
+// action: the statements whose head is an action.
+bool hasActionHead(const PLANNINGSTATEMENT& s) { return s.head && isActionName(s.head->name); }
+
+bool hasActionHeadAndIfPart(const PLANNINGSTATEMENT& s) { return hasActionHead(s) && s.ifPart; }
 
 // The background program: no weak constraints, no aggregates, no planning
 // names; unstratified or disjunctive parts only warned about.
@@ -93,7 +95,7 @@ void findExecutabilityCycles() {
 void splitExecutability() {
     size_t count = planningRules.size();
     for (size_t i = 0; i < count; ++i) {
-        if (!planningRules[i].head || !isActionName(planningRules[i].head->name)) continue;
+        if (!hasActionHead(planningRules[i])) continue;
         PLANNINGLITERAL action = *planningRules[i].head;
         PLANNINGLITERAL exec(false, "$exec_" + action.name, nullptr);
         if (action.args) exec.args = std::make_unique<std::vector<std::string>>(*action.args);
