@@ -330,6 +330,49 @@ const char* const SEARCHSETTINGS[] = {
     "-OH- --pospts",
 };
 
+// A setting of the choice drawn from a seed: any list of the valid criteria
+// (some reversed), combination kinds (some outside 0 to 8, which combine to
+// 0), candidate list lengths and the switches above, now and then with
+// partial model checks off or another model check method. The fixed settings
+// above keep their meaning; these reach the combinations no list names.
+std::string drawnSearchSetting(unsigned seed) {
+    static const int criteria[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 21, 29, 30, 31, 33, 34, 37};
+    std::mt19937 rng(seed * 7919u + 17u);
+    auto chance = [&rng](int percent) { return int(rng() % 100) < percent; };
+    auto below = [&rng](unsigned n) { return unsigned(rng() % n); };
+    std::string s;
+    auto add = [&s](const std::string& option) { s += (s.empty() ? "" : " ") + option; };
+    if (chance(8)) {
+        add("-OH-");
+    } else {
+        if (chance(70)) {
+            const unsigned n = 1 + below(6);
+            std::string list, kinds;
+            for (unsigned i = 0; i < n; ++i) {
+                static const int sign[] = {0, 0, 0, 1000, 2000};
+                list += (i ? "," : "") + std::to_string(criteria[below(std::size(criteria))] + sign[below(5)]);
+                kinds += (i ? "," : "") + std::to_string(below(10));
+            }
+            add("--heuristic=" + list);
+            if (chance(50)) add("--combineheuristic=" + kinds);
+            else if (chance(50)) add("--combinecomplpt=" + std::to_string(below(10)));
+        } else if (chance(50)) {
+            add("--combinecomplpt=" + std::to_string(below(10)));
+        }
+        if (chance(30)) add("--ptcache=" + std::to_string(1 + below(6)));
+        if (chance(30)) add("--nocomplpt");
+        if (chance(20)) add("--cannotchoosecomplpt");
+    }
+    if (chance(30)) add("--pospts");
+    if (chance(25)) add("--noGUS");
+    if (chance(20)) add("-OPf-");
+    if (chance(30)) {
+        static const char* const methods[] = {"-OMm=0", "-OMm=1", "-OMm=5", "-OMm=9"};
+        add(methods[below(4)]);
+    }
+    return s;
+}
+
 // Settings of the rewriting and the grounding.
 const char* const GROUNDINGSETTINGS[] = {
     "",  // the defaults
@@ -511,7 +554,9 @@ protected:
             UNSTRATIFIED(seed, weak).write(veltraText, clingoText);
             std::ofstream(path) << veltraText;
             const MODELS reference = models("-OH-");
-            for (const char* setting : SEARCHSETTINGS)
+            std::vector<std::string> settings(std::begin(SEARCHSETTINGS), std::end(SEARCHSETTINGS));
+            settings.push_back(drawnSearchSetting(seed));
+            for (const std::string& setting : settings)
                 EXPECT_EQ(models(setting), reference) << "seed " << seed << ", options \"" << setting << "\"\n"
                                                       << veltraText << "-OH-:\n" << show(reference);
         }
