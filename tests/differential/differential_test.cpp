@@ -153,10 +153,14 @@ protected:
     // --eq=0: clingo 5.4's equivalence preprocessing loses answer sets of
     // some disjunctive programs (ClingoOracle below shows one).
     MODELS clingoAnswerSets(const std::string& text, bool weak) {
+        return clingoModels(withoutOptimisationLines(
+            clingoOutput(text, weak ? "-V0 -n 0 --eq=0 --opt-mode=optN --quiet=1" : "-V0 -n 0 --eq=0")));
+    }
+
+    // clingo's standard output on text with options.
+    std::string clingoOutput(const std::string& text, const std::string& options) {
         std::ofstream(clingoPath_) << text;
-        const std::string options = weak ? " -V0 -n 0 --eq=0 --opt-mode=optN --quiet=1 " : " -V0 -n 0 --eq=0 ";
-        return clingoModels(
-            withoutOptimisationLines(run(std::string(CLINGO_BINARY) + options + clingoPath_ + " 2>/dev/null")));
+        return run(std::string(CLINGO_BINARY) + " " + options + " " + clingoPath_ + " 2>/dev/null");
     }
 
     void expectSameModels(unsigned seed, const std::string& veltraText, const std::string& clingoText, bool weak,
@@ -1009,6 +1013,104 @@ TEST_P(DifferentialArithmetic, BuiltInsAgreeWithClingo) {
 INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialArithmetic, ::testing::Values(1u, 76u));
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialSearch, ::testing::Values(1u, 101u, 201u, 301u));
+
+// -costbound=N1,N2 prints every answer set whose cost is at most the bound,
+// compared from the highest level down ("_" leaves a level and those below
+// it unbounded), each once with its cost: against every answer set clingo
+// enumerates with its cost (--opt-mode=enum under a bound no cost reaches).
+// The bound is drawn near the cost of one of them, so that answer sets on
+// both sides of it, and on it, are met.
+class DifferentialCostBound : public CLINGOCOMPARISON {
+protected:
+    using COST = std::pair<long long, long long>;  // level 2, level 1
+
+    // clingo's answer sets with their costs. Weak constraints of weight 1
+    // that every answer set violates at levels 1 and 2 make clingo print
+    // both levels (it leaves out the levels without a weak constraint).
+    std::map<MODEL, COST> clingoCosts(const std::string& text) {
+        std::istringstream lines(clingoOutput(text + ":~ e(1). [1@2, level2]\n:~ e(1). [1@1, level1]\n",
+                                              "-V0 -n 0 --eq=0 --opt-mode=enum,9000000000,9000000000,9000000000"));
+        std::map<MODEL, COST> costs;
+        MODEL last;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("Optimization: ", 0) == 0) {
+                long long always = 0, two = 0, one = 0;
+                std::istringstream(line.substr(14)) >> always >> two >> one;
+                costs[last] = {two - 1, one - 1};
+            } else if (line != "OPTIMUM FOUND" && line != "SATISFIABLE" && line != "UNSATISFIABLE") {
+                last = splitAtoms(line, ' ');
+            }
+        }
+        return costs;
+    }
+
+    // veltra's answer sets with the costs printed after them (a level left
+    // out costs 0); repeated counts the answer sets printed twice.
+    static std::map<MODEL, COST> veltraCosts(const std::string& out, unsigned& repeated) {
+        std::istringstream lines(withoutModelPrefix(out));
+        std::map<MODEL, COST> costs;
+        MODEL last;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.size() >= 2 && line.front() == '{' && line.back() == '}') {
+                last = splitAtoms(line.substr(1, line.size() - 2), ',');
+                repeated += costs.count(last) ? 1 : 0;
+                costs[last] = {-1, -1};
+            } else if (line.rfind("Cost ([Weight:Level]): <", 0) == 0) {
+                COST c{0, 0};
+                std::istringstream pairs(line.substr(24));
+                long long weight = 0;
+                int level = 0;
+                char open, colon, close, comma;
+                while (pairs >> open >> weight >> colon >> level >> close) {
+                    (level == 2 ? c.first : c.second) = weight;
+                    if (!(pairs >> comma) || comma != ',') break;
+                }
+                costs[last] = c;
+            }
+        }
+        return costs;
+    }
+};
+
+TEST_P(DifferentialCostBound, BoundedAnswerSetsAgreeWithClingo) {
+    const veltra::SEEDS seeds = seedsOf(GetParam(), 100, 20);
+    for (unsigned seed = seeds.first; seed < seeds.end; ++seed) {
+        std::string veltraText, clingoText;
+        UNSTRATIFIED(seed, true).write(veltraText, clingoText);
+        // The bound has a value for each level up to the highest one of a
+        // ground weak constraint: weight 0 at level 2 makes that level 2.
+        veltraText += ":~ e(1). [0:2]\n";
+        const std::map<MODEL, COST> all = clingoCosts(clingoText);
+        // The bound: level 2 and level 1, each near a cost met (or small when
+        // there is no answer set); one in four leaves level 1 open, one in
+        // eight both.
+        std::mt19937 rng(seed * 7919u + 3u);
+        auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        COST near{pick(0, 3), pick(0, 3)};
+        if (!all.empty()) near = std::next(all.begin(), pick(0, int(all.size()) - 1))->second;
+        // A bound is at most 4294967 (it is kept in thousandths in 32 bits).
+        auto bounded = [](long long b) { return std::min(std::max(0LL, b), 4294967LL); };
+        const long long two = bounded(near.first + pick(-1, 1)), one = bounded(near.second + pick(-1, 1));
+        const int open = pick(0, 7);  // 0: both levels open; 1, 2: level 1 open
+        const std::string bound = open == 0 ? "_,_" : (open <= 2 ? "_," : std::to_string(one) + ",") +
+                                                          std::to_string(two);
+        std::map<MODEL, COST> expected;
+        for (const auto& [model, cost] : all)
+            if (open == 0 || cost.first < two || (cost.first == two && (open <= 2 || cost.second <= one)))
+                expected.insert({model, cost});
+        unsigned repeated = 0;
+        const std::string out = veltraOutput(veltraText, "-costbound=" + bound);
+        const std::map<MODEL, COST> printed = veltraCosts(out, repeated);
+        std::string want;
+        for (const auto& [model, cost] : expected)
+            want += show({model}) + "  cost " + std::to_string(cost.first) + "@2 " + std::to_string(cost.second) + "@1\n";
+        EXPECT_EQ(repeated, 0u) << "seed " << seed << "\n" << veltraText << out;
+        EXPECT_TRUE(printed == expected) << "seed " << seed << ", -costbound=" << bound << "\n"
+                                         << veltraText << "veltra printed:\n" << out << "expected:\n" << want;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialCostBound, ::testing::Values(1u, 101u));
 
 // Brave and cautious queries on random programs (stratified ones, and ones
 // without stratification with and without weak constraints), against
