@@ -119,15 +119,18 @@ bool planningAfterGrounding() {
     forbidAbs.body.addLiteral(GROUNDLITERAL{abs, 0});
     groundConstraints.push_back(std::move(forbidAbs));
 
+    // Only the security check reads the rules grouped by transition, and only
+    // it warns about a domain that is not mux-stratified: without it, the
+    // dependency graph of the whole ground program is not built.
+    if ((planningMode & PLANNING_OPTIMISTIC) || !(planningMode & (PLANNING_SECURE | PLANNING_INTERACTIVE)))
+        return true;
     if (!hasUnstratifiedComponent(groundRules)) return true;
     const uint32_t n = static_cast<uint32_t>(OPTIONS.planLength);
     rulesByTime.assign(n, {});
     exclusiveRulesByTime.assign(n, {});
-    if (planningMode & PLANNING_OPTIMISTIC) return true;
     groupRulesByTransition();
     for (uint32_t t = n; t-- > 0;) {
         findExclusions(t);
-        if (!(planningMode & (PLANNING_SECURE | PLANNING_INTERACTIVE))) continue;
         if (!isMuxStratified(t)) {
             std::cout.flush();
             std::cerr << "Warning: The domain is probably not mux-stratified, secure check might not work "
