@@ -33,8 +33,6 @@ void warn(const char* message) {
 // action: the statements whose head is an action.
 bool hasActionHead(const PLANNINGSTATEMENT& s) { return s.head && isActionName(s.head->name); }
 
-bool hasActionHeadAndIfPart(const PLANNINGSTATEMENT& s) { return hasActionHead(s) && s.ifPart; }
-
 // The background program: no weak constraints, no aggregates, no planning
 // names; unstratified or disjunctive parts only warned about.
 void checkBackground() {
@@ -73,7 +71,7 @@ void checkBackground() {
 void findExecutabilityCycles() {
     std::vector<RULE> graphRules;
     for (const PLANNINGSTATEMENT& s : planningRules) {
-        if (!hasActionHeadAndIfPart(s)) continue;
+        if (!hasActionHead(s) || !s.ifPart) continue;
         for (const PLANNINGBODYLITERAL& b : *s.ifPart) {
             if (b.naf || !isActionName(b.literal.name)) continue;
             std::vector<ATOM> head{ATOM(("$" + s.head->name).c_str(), nullptr, KIND_IDB)};
