@@ -4,6 +4,7 @@
 // support count changed, and the deltas keep records across changes of
 // large counts, rules and constraints that stay clear of every test.
 #include <algorithm>
+#include <iterator>
 
 #include "core/finish.h"
 #include "generator/heuristics.h"
@@ -495,8 +496,15 @@ void MODELGENERATOR::dropUndoneLookaheads(const INTERPRETATION& I) {
 
 void MODELGENERATOR::keepLookahead(uint32_t slot, const INTERPRETATION& I, size_t logStart) {
     LOOKAHEADSLOT& record = cache.lookaheadSlots[slot];
-    currentInfo.getCounters(record.counters);
     const uint32_t version = (cache.slotStates[slot] >> cache.watchSlotBits) + 1;
+    if (version == 1) {
+        currentInfo.getCounters(record.counters);
+    } else {
+        const LOOKAHEADSLOT before = record;
+        currentInfo.getCounters(record.counters);
+        ++work.recordsRedone;
+        work.recordsRedoneAlike += std::equal(record.counters, std::end(record.counters), before.counters);
+    }
     cache.slotStates[slot] = cache.watchOf(slot, version);
     if (++cache.watchStamp == 0) {
         for (WATCHLIST& list : cache.watchLists) list.mark = 0;

@@ -24,7 +24,8 @@ namespace {
 
 struct WORK {
     uint64_t lookaheadsRun = 0, lookaheadsPerformed = 0, choiceRulesScanned = 0, choicePoints = 0,
-             atomsVisited = 0, watchesKept = 0, eventsHandled = 0, reuseStoppedAfter = 0;
+             atomsVisited = 0, watchesKept = 0, eventsHandled = 0, reuseStoppedAfter = 0, recordsRedone = 0,
+             recordsRedoneAlike = 0;
 };
 
 enum SHAPE {
@@ -226,17 +227,19 @@ WORK firstAnswerSetWork(int n, bool heuristics, SHAPE shape = INDEPENDENT_CHOICE
                          nullptr, aggregatesPresent, &initial, weak, weak, weak, false, slots,
                          uint32_t(aggregateCount), listed ? &criteria : nullptr, listed ? &kinds : nullptr);
         g.computeAnswerSets();
-        std::printf("%llu %llu %llu %llu %llu %llu %llu %llu\n", (unsigned long long)g.work.lookaheadsRun,
+        std::printf("%llu %llu %llu %llu %llu %llu %llu %llu %llu %llu\n", (unsigned long long)g.work.lookaheadsRun,
                     (unsigned long long)g.lookaheadsPerformed, (unsigned long long)g.work.choiceRulesScanned,
                     (unsigned long long)g.choicePoints, (unsigned long long)g.work.possiblyTrueAtomsVisited,
                     (unsigned long long)g.work.watchesKept, (unsigned long long)g.work.eventsHandled,
-                    (unsigned long long)g.work.reuseStoppedAfter);
+                    (unsigned long long)g.work.reuseStoppedAfter, (unsigned long long)g.work.recordsRedone,
+                    (unsigned long long)g.work.recordsRedoneAlike);
         std::fflush(stdout);
     });
     EXPECT_EQ(run.status, 0) << run.err;
     WORK work;
     std::istringstream(run.out) >> work.lookaheadsRun >> work.lookaheadsPerformed >> work.choiceRulesScanned >>
-        work.choicePoints >> work.atomsVisited >> work.watchesKept >> work.eventsHandled >> work.reuseStoppedAfter;
+        work.choicePoints >> work.atomsVisited >> work.watchesKept >> work.eventsHandled >> work.reuseStoppedAfter >>
+        work.recordsRedone >> work.recordsRedoneAlike;
     return work;
 }
 
@@ -462,6 +465,17 @@ void expectLookaheadsRunWithWhatChanged(const WORK& small, const WORK& large) {
     EXPECT_LE(2 * large.atomsVisited, 5 * small.atomsVisited);
 }
 
+// A run that kept records again (redone > 0), nearly every one of which
+// came out other than the record it replaced: the reruns are lookaheads
+// whose result changed, not ones that a coarse test of what changed let
+// fall. (Where a lookahead reads several long rules, most reruns come out
+// alike, and in timetables two in five: those families are not held to
+// this.)
+void expectRerunsChangedTheirRecords(const WORK& work) {
+    EXPECT_GT(work.recordsRedone, 0u);
+    EXPECT_LE(100 * work.recordsRedoneAlike, work.recordsRedone);
+}
+
 }  // namespace
 
 TEST(Growth, TimetableLookaheadsThatMoveSeveralCountsAreReused) {
@@ -483,6 +497,8 @@ TEST(Growth, QueriesOnColouringsRedoWhatTheirChoicesChanged) {
         EXPECT_GT(small.choicePoints, 0u);
         EXPECT_LE(2 * large.choicePoints, 5 * small.choicePoints);
         expectLookaheadsRunWithWhatChanged(small, large);
+        expectRerunsChangedTheirRecords(small);
+        expectRerunsChangedTheirRecords(large);
     }
 }
 
@@ -507,6 +523,7 @@ TEST(Growth, ChoicesAlongALongPlanCostWhatChanged) {
     EXPECT_LE(large.lookaheadsRun, 2 * small.lookaheadsRun + 16);
     EXPECT_GT(small.atomsVisited, 0u);
     EXPECT_LE(large.atomsVisited, 2 * small.atomsVisited + 64);
+    expectRerunsChangedTheirRecords(large);
 }
 
 TEST(Growth, RecordsThatAreNeverReusedAreDroppedEarly) {
@@ -545,6 +562,7 @@ TEST(Growth, KingGraphColouringRedoesWhatItsChoicesReach) {
     EXPECT_LE(large.lookaheadsRun, 3 * small.lookaheadsRun);
     EXPECT_LE(large.atomsVisited, 3 * small.atomsVisited);
     EXPECT_LT(large.lookaheadsRun * 4, large.lookaheadsPerformed);
+    expectRerunsChangedTheirRecords(large);
 }
 
 TEST(Growth, EvenLoopsUnderPositiveCandidatesAreNotRescanned) {
