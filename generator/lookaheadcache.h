@@ -212,18 +212,19 @@ struct LOOKAHEADCACHE {
     // satisfied the rule, and through its atoms' values when it forced one
     // of its head atoms' single support; such a constraint, through whether
     // it is satisfied and the test of fewer than two open literals. A record
-    // that assigned atoms of one such item keeps how far its propagation
-    // lowered its open head atoms and undefined body literals (a
-    // constraint's open literals): made while the item was open, it stands
-    // while the item is open and those counters less that stay clear of
-    // every test; made while it was satisfied (a rule by a false body
-    // literal), while it stays so (it then does nothing). A change of a
-    // rule's head atom drops them all. A record that read several items, or
-    // forced a single support through one, or met a test of its item on the
-    // way, falls with any change of them, as with any rule. The units of the
-    // item's atoms read it
-    // only near its tests (apartClassOf); while it is far from them before
-    // and after a change, they stand too.
+    // that assigned atoms of such items keeps, for each, how far its
+    // propagation lowered its open head atoms and undefined body literals
+    // (a constraint's open literals): made while the item was open, it
+    // stands while the item is open and those counters less that stay clear
+    // of every test; made while it was satisfied (a rule by a false body
+    // literal), while it stays so (it then does nothing there). Each item
+    // is tested apart: the propagation did nothing through any of them, so
+    // it runs alike while every one stays clear. A change of a rule's head
+    // atom drops them all. A record that forced a single support through
+    // one, or met a test of one of its items on the way, falls with any
+    // change of them, as with any rule. The units of the item's atoms read
+    // it only near its tests (apartClassOf); while it is far from them
+    // before and after a change, they stand too.
     struct APARTDELTA {
         int32_t item = -1;                    // number among the items kept apart; -1: none
         uint32_t headDrop = 0, bodyDrop = 0;  // how far its open head and undefined body fell
@@ -246,6 +247,7 @@ struct LOOKAHEADCACHE {
     std::vector<int32_t> changedApart;      // numbers whose atoms changed since the last sync
     size_t lookaheadCounterStart = 0;       // counterTrail entries before the running lookahead
     std::vector<int32_t> apartTouched;      // keepApartDelta's scratch: the items the record read
+    std::vector<APARTDELTA> apartDeltas;    // keepApartDelta's scratch: their changes, for addApartWatch
     std::vector<uint32_t> apartTouchMark;   // per number: apartTouchStamp when listed there
     uint32_t apartTouchStamp = 0;
     // With weak constraints: per slot, the cost added and the weight

@@ -276,14 +276,21 @@ void MODELGENERATOR::keepApartDelta(uint32_t slot, size_t logStart, const INTERP
                 }
     for (size_t i = logStart; i < I.atomLog.size(); ++i)
         for (int32_t j : cache.apartRulesOf[size_t(I.atomLog[i].atom)]) touch(j);
+    // The record keeps its change of each item (addApartWatch reads them
+    // here); where a test of one acted, it falls with any change of them, as
+    // with any rule or constraint.
+    cache.apartDeltas.clear();
+    for (size_t i = 0; i < cache.apartTouched.size() && !whole; ++i) {
+        APARTDELTA d;
+        d.item = cache.apartTouched[i];
+        whole = !apartChange(d);
+        cache.apartDeltas.push_back(d);
+    }
     APARTDELTA delta;
-    if (!cache.apartTouched.empty()) delta.item = cache.apartTouched.front();
-    // Of one item only, the record may keep its change. Else it falls with
-    // any change of an item it read, as with any rule or constraint.
-    if (cache.apartTouched.size() > 1)
-        whole = true;
-    else if (!cache.apartTouched.empty() && !whole)
-        whole = !apartChange(delta);
+    if (!whole && !cache.apartDeltas.empty())
+        delta = cache.apartDeltas.front();
+    else if (!cache.apartTouched.empty())
+        delta.item = cache.apartTouched.front();
     delta.whole = whole;
     cache.slotApart[slot] = delta;
 }
@@ -333,9 +340,10 @@ bool MODELGENERATOR::apartChange(APARTDELTA& delta) const {
     return true;
 }
 
-// Records made while the item was satisfied go to group (-1, 0), those that
-// fall with any change to group (-2, 0) of every item they read, the others
-// to their drops.
+// Right after keepApartDelta. Records that fall with any change go to group
+// (-2, 0) of every item they read; the others, in each item they read, to
+// group (-1, 0) where it was satisfied when they were made, else to their
+// drops.
 void MODELGENERATOR::addApartWatch(uint32_t slot) {
     const APARTDELTA d = cache.slotApart[slot];
     assert(d.item >= 0 && cache.slotValid(slot));
@@ -346,7 +354,7 @@ void MODELGENERATOR::addApartWatch(uint32_t slot) {
         for (int32_t j : cache.apartTouched) add(j, -2, 0);
         return;
     }
-    add(d.item, d.satisfied ? -1 : int64_t(d.headDrop), d.bodyDrop);
+    for (const APARTDELTA& e : cache.apartDeltas) add(e.item, e.satisfied ? -1 : int64_t(e.headDrop), e.bodyDrop);
 }
 
 void MODELGENERATOR::retestApartWatchers() {

@@ -164,6 +164,8 @@ bool keptRecordInRoom(const MODELGENERATOR& g, uint32_t slot, const INTERPRETATI
             const AGGREGATEFUNCTION& f = g.aggregateFunction(d.aggregate);
             if (!g.countRoom(d.aggregate, f.lower, f.upper, d.raised, d.lowered, I)) return false;
         }
+    // Of a record that read several items kept apart, the first (the
+    // others' changes are in their watch groups only).
     if (!cache.slotApart.empty() && cache.slotApart[slot].item >= 0 && !cache.slotApart[slot].whole)
         return g.apartRoom(cache.slotApart[slot]);
     return true;

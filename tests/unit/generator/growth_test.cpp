@@ -443,11 +443,13 @@ TEST(Growth, LookaheadsUnderOneLargeItemAreReused) {
 }
 
 TEST(Growth, LookaheadsBesideManyLongRulesAreReused) {
-    // A lookahead reads several of the rules at once: its record falls with
-    // a change of any of them, and is reused until then.
+    // A lookahead reads several of the rules at once: its record keeps its
+    // change of each and falls only when one of them comes near a test (a
+    // record that fell with any change of them would run five times as
+    // many).
     const WORK small = firstAnswerSetWork(1000, true, LONG_RULES), large = firstAnswerSetWork(2000, true, LONG_RULES);
     EXPECT_GT(small.lookaheadsRun, 0u);
-    EXPECT_LT(large.lookaheadsRun * 4, large.lookaheadsPerformed);
+    EXPECT_LT(large.lookaheadsRun * 32, large.lookaheadsPerformed);
     EXPECT_LE(large.lookaheadsRun, 3 * small.lookaheadsRun);
 }
 
@@ -468,9 +470,9 @@ void expectLookaheadsRunWithWhatChanged(const WORK& small, const WORK& large) {
 // A run that kept records again (redone > 0), nearly every one of which
 // came out other than the record it replaced: the reruns are lookaheads
 // whose result changed, not ones that a coarse test of what changed let
-// fall. (Where a lookahead reads several long rules, most reruns come out
-// alike, and in timetables two in five: those families are not held to
-// this.)
+// fall. (Where a lookahead reads several long rules, about half the reruns
+// come out alike, and in timetables two in five: those families are not
+// held to this.)
 void expectRerunsChangedTheirRecords(const WORK& work) {
     EXPECT_GT(work.recordsRedone, 0u);
     EXPECT_LE(100 * work.recordsRedoneAlike, work.recordsRedone);
