@@ -497,11 +497,9 @@ void MODELGENERATOR::dropUndoneLookaheads(const INTERPRETATION& I) {
 void MODELGENERATOR::keepLookahead(uint32_t slot, const INTERPRETATION& I, size_t logStart) {
     LOOKAHEADSLOT& record = cache.lookaheadSlots[slot];
     const uint32_t version = (cache.slotStates[slot] >> cache.watchSlotBits) + 1;
-    if (version == 1) {
-        currentInfo.getCounters(record.counters);
-    } else {
-        const LOOKAHEADSLOT before = record;
-        currentInfo.getCounters(record.counters);
+    const LOOKAHEADSLOT before = record;
+    currentInfo.getCounters(record.counters);
+    if (version != 1) {
         ++work.recordsRedone;
         work.recordsRedoneAlike += std::equal(record.counters, std::end(record.counters), before.counters);
     }
