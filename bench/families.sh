@@ -14,9 +14,9 @@
 # Environment: CLINGO (default: clingo), LIMIT (seconds per run, default 120),
 # SCALE (size factor, 1 by default; 0.5 halves the sizes),
 # VELTRA_OPTIONS (extra options of every Veltra run), KEEP=1 keeps the inputs,
-# BEFORE (another Veltra binary, e.g. an earlier build: each row then also
-# times it on the same input, with the ratios now / before and whether both
-# printed the same).
+# BEFORE (other Veltra binaries, blank-separated, e.g. earlier builds: each
+# row then also times each on the same input, with the ratios now / before
+# and whether both printed the same).
 set -u
 
 VELTRA=${1:-build/veltra}
@@ -49,10 +49,10 @@ veltra_cost() {
         sort -k1,1nr | awk '{ printf "%s%s", (NR > 1 ? " " : ""), $2 } END { print "" }'
 }
 
-[ -n "$BEFORE" ] && need_veltra "$BEFORE"
+for before in $BEFORE; do need_veltra "$before"; done
 printf '%-22s %7s %9s %9s %9s %9s %7s %7s %8s %8s' \
     family size veltra_s veltra_MB clingo_s clingo_MB time_x mem_x v_found c_found
-[ -n "$BEFORE" ] && printf ' %9s %9s %7s %7s %8s' before_s before_MB now_x mem_x same
+before_header
 echo
 
 # run FAMILY SIZE MODE GENERATOR ARGS...
@@ -106,21 +106,8 @@ run() {
         *) echo "$family: veltra ended with status $4:" >&2; head -n 5 "$DIR/err" >&2
            v_time="!$4" v_found=- ;;
     esac
-    b_columns=
-    if [ -n "$BEFORE" ]; then
-        # shellcheck disable=SC2086
-        cp "$DIR/out" "$DIR/out.now"
-        set -- $(measure "$BEFORE" $veltra_args $VELTRA_OPTIONS $EXTRA "$DIR/in.dl")
-        # Whether both printed the same.
-        b_time=$1 b_mem=$3 b_found=$(cmp -s "$DIR/out" "$DIR/out.now" && echo same || echo DIFFERS)
-        case $4 in
-            0) ;;
-            124 | 137) b_time=">$LIMIT" b_mem=- b_found=- ;;
-            *) b_time="!$4" b_found=- ;;
-        esac
-        b_columns=$(printf ' %9s %9s %7s %7s %8s' "$b_time" "$(mb "$b_mem")" \
-            "$(ratio "$v_time" "$b_time")" "$(ratio "$v_mem" "$b_mem")" "$b_found")
-    fi
+    # shellcheck disable=SC2086
+    before_columns "$v_time" "$v_mem" $veltra_args $VELTRA_OPTIONS $EXTRA "$DIR/in.dl"
     c_time=- c_mem=- c_found=-
     if [ -n "$CLINGO" ] && [ "$mode" != veltra-only ]; then
         # shellcheck disable=SC2086

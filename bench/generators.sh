@@ -399,3 +399,82 @@ initially: -on.
 goal: on ? (1)
 END
 }
+
+# n guesses t(i) or f(i) under two #count conditions that contradict each
+# other: exactly 2n/3 of them true, and between 5n/6 and 5n/6 + 2 true (at
+# 30: 20, and 25 to 27). No answer set; the search refutes every subset.
+gen_count_unsat() {
+    awk -v n="$1" 'BEGIN {
+        for (i = 1; i <= n; i++) printf "g(%d).\n", i
+        print "t(I) :- g(I), not f(I)."
+        print "f(I) :- g(I), not t(I)."
+        printf ":- not #count{I : t(I)} = %d.\n", int(2 * n / 3)
+        printf "ra :- %d <= #count{I : t(I)} <= %d.\n", int(5 * n / 6), int(5 * n / 6) + 2
+        print ":- not ra."
+    }'
+}
+
+# Random 3-SAT over n guessed atoms (round(n * ratio / 100) clauses, as
+# constraints) under two #count conditions over all of them that keep the
+# true atoms between lo and hi percent of n: satisfiable without them, near
+# or past unsatisfiability with them.
+gen_count_sat() {
+    awk -v n="$1" -v ratio="${2:-250}" -v lo="${3:-22}" -v hi="${4:-26}" -v seed="${5:-1}" 'BEGIN {
+        srand(seed)
+        for (i = 1; i <= n; i++) printf "g(%d).\n", i
+        print "t(I) :- g(I), not f(I)."
+        print "f(I) :- g(I), not t(I)."
+        for (k = int(n * ratio / 100 + 0.5); k > 0; k--) {
+            s = ":- "
+            for (j = 0; j < 3; j++)
+                s = s (j ? ", " : "") (rand() < 0.5 ? "t(" : "f(") 1 + int(rand() * n) ")"
+            print s "."
+        }
+        printf ":- #count{I : t(I)} < %d.\n", int(lo * n / 100)
+        printf ":- #count{I : t(I)} > %d.\n", int(hi * n / 100)
+    }'
+}
+
+# A knapsack of n items of random weights (1 to 30), each worth 10 more than
+# it weighs (values close to weights make the optimum hard to prove): the
+# items in weigh at most half of all weights, and each item left out costs
+# its value (a weak constraint with a variable weight, per item).
+gen_knapsack() {
+    awk -v n="$1" -v seed="${2:-5}" 'BEGIN {
+        srand(seed)
+        for (i = 1; i <= n; i++) {
+            w = 1 + int(rand() * 30); total += w
+            printf "item(%d,%d,%d).\n", i, w, w + 10
+        }
+        print "in(I) v out(I) :- item(I,W,V)."
+        printf ":- #sum{W,I : in(I), item(I,W,V)} > %d.\n", int(total / 2)
+        print ":~ out(I), item(I,W,V). [V:1]"
+    }'
+}
+
+# n + 1 pigeons into n holes, one hole each, no two in one hole: no answer set.
+gen_pigeonhole() {
+    awk -v n="$1" 'BEGIN {
+        for (p = 1; p <= n + 1; p++) printf "pigeon(%d).\n", p
+        printf "in(P,1)"
+        for (h = 2; h <= n; h++) printf " v in(P,%d)", h
+        print " :- pigeon(P)."
+        print ":- in(P,H), in(Q,H), P < Q."
+    }'
+}
+
+# A vertex cover of a random graph of n nodes and 2n edges, each node in it
+# costing 1 to 5 (a weak constraint per node).
+gen_vertex_cover() {
+    awk -v n="$1" -v seed="${2:-9}" 'BEGIN {
+        srand(seed)
+        for (i = 1; i <= n; i++) printf "node(%d,%d).\n", i, 1 + int(rand() * 5)
+        for (k = 0; k < 2 * n; k++) {
+            a = 1 + int(rand() * n); b = 1 + int(rand() * n)
+            if (a != b) printf "edge(%d,%d).\n", a, b
+        }
+        print "in(I) v out(I) :- node(I,C)."
+        print ":- edge(I,J), out(I), out(J)."
+        print ":~ in(I), node(I,C). [C:1]"
+    }'
+}

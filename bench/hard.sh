@@ -16,12 +16,20 @@
 # lower bound). A run that reaches the limit prints ">LIMIT"; one that fails
 # prints "!STATUS".
 #
+# The families of counting and optimisation (count-unsat, count-sat,
+# knapsack, pigeonhole, vertex-cover) are those where refuting a subtree by
+# clause learning can cost more than the search spends on it: they show that
+# the refutation oracle pays for itself.
+#
 # usage: bench/hard.sh [VELTRA] [FAMILY...]
 #   VELTRA  the binary (default: build/veltra; use a Release build)
 #   FAMILY  run only the families whose names start with one of these words
 #           (e.g. "blocks timetabling"); all by default
 # Environment: CLINGO (default: clingo), LIMIT (seconds per run, default 120),
-# VELTRA_OPTIONS (extra options of every Veltra run), KEEP=1 keeps the inputs.
+# VELTRA_OPTIONS (extra options of every Veltra run), KEEP=1 keeps the inputs,
+# BEFORE (other Veltra binaries, blank-separated, e.g. earlier builds: each
+# row then also times each on the same input, with the ratios now / before
+# and whether both printed the same).
 set -u
 
 VELTRA=${1:-build/veltra}
@@ -29,11 +37,13 @@ VELTRA=${1:-build/veltra}
 ONLY="$*"
 LIMIT=${LIMIT:-120}
 VELTRA_OPTIONS=${VELTRA_OPTIONS:-}
+BEFORE=${BEFORE:-}
 
 . "$(dirname "$0")/timing.sh"
 . "$(dirname "$0")/generators.sh"
 
 need_veltra "$VELTRA"
+for before in $BEFORE; do need_veltra "$before"; done
 find_clingo
 need_time
 scratch_dir hard
@@ -45,8 +55,13 @@ wrap_us
 # clingo.
 
 # clingo_syntax: a program in Veltra's syntax on standard input, in clingo's on
-# standard output ("a ; b" for "a v b", "[W@L]" for "[W:L]").
-clingo_syntax() { sed -e 's/ v / ; /g' -e 's/\[\([0-9]*\):\([0-9]*\)\]$/[\1@\2]/'; }
+# standard output ("a ; b" for "a v b", "[W@L]" for "[W:L]"). clingo counts a
+# weak constraint's weight once per distinct tuple of terms: one whose weight
+# is a variable names the item it belongs to, I in the generators, as a term.
+clingo_syntax() {
+    sed -e 's/ v / ; /g' -e 's/\[\([0-9]*\):\([0-9]*\)\]$/[\1@\2]/' \
+        -e 's/\[\([A-Z][A-Za-z0-9_]*\):\([0-9]*\)\]$/[\1@\2,I]/'
+}
 
 # plain GENERATOR ARGS...: the generated program in both syntaxes.
 plain() {
@@ -76,33 +91,47 @@ translated() {
 # ---------------------------------------------------------------------------
 # Running.
 
-printf '%-15s %7s %9s %8s %9s %9s %8s %9s %7s %7s %8s %8s\n' family size \
+printf '%-15s %7s %9s %8s %9s %9s %8s %9s %7s %7s %8s %8s' family size \
     veltra_s v_cpu_s veltra_MB clingo_s c_cpu_s clingo_MB time_x mem_x v_found c_found
+before_header
+echo
+
+# veltra_found KIND: what Veltra's output in $DIR/out found.
+veltra_found() {
+    case $1 in
+        models) grep -c '^{' "$DIR/out" ;;
+        diagnoses) grep -c '^Diagnosis:' "$DIR/out" ;;
+        plans) grep -c '^PLAN' "$DIR/out" ;;
+        brave) grep -q 'is bravely true' "$DIR/out" && echo true || echo false ;;
+        cautious) grep -q 'is cautiously true' "$DIR/out" && echo true || echo false ;;
+        # The optimum's cost at level 1.
+        optimum) sed -n 's/^Cost.*<\[\([0-9]*\):1\].*/\1/p' "$DIR/out" | tail -n 1 ;;
+    esac
+}
 
 # run FAMILY SIZE KIND CLINGO_ARGS VELTRA_ARGS...: Veltra with VELTRA_ARGS,
 # clingo with CLINGO_ARGS on $DIR/in.lp. KIND says what each found: models
 # (answer sets), diagnoses, plans, brave or cautious (the verdict of a ground
 # query; clingo's copy holds the query as constraints, and has an answer set
-# when the query is bravely true or cautiously false).
+# when the query is bravely true or cautiously false), optimum (the cost of
+# the optimum at level 1, proved by both: clingo runs with --opt-mode=opt).
 run() {
     family=$1 size=$2 kind=$3 clingo_args=$4
     shift 4
+    # The arguments hold no blanks (the scratch directory's paths and options).
+    veltra_args=$*
     # shellcheck disable=SC2086
-    set -- $(measure "$VELTRA" -silent $VELTRA_OPTIONS "$@")
-    v_time=$1 v_cpu=$2 v_mem=$3
-    case $kind in
-        models) v_found=$(grep -c '^{' "$DIR/out") ;;
-        diagnoses) v_found=$(grep -c '^Diagnosis:' "$DIR/out") ;;
-        plans) v_found=$(grep -c '^PLAN' "$DIR/out") ;;
-        brave) v_found=$(grep -q 'is bravely true' "$DIR/out" && echo true || echo false) ;;
-        cautious) v_found=$(grep -q 'is cautiously true' "$DIR/out" && echo true || echo false) ;;
-    esac
-    case $4 in
+    set -- $(measure "$VELTRA" -silent $VELTRA_OPTIONS $veltra_args)
+    v_time=$1 v_cpu=$2 v_mem=$3 v_status=$4
+    v_found=$(veltra_found "$kind")
+    case $v_status in
         0) ;;
         124 | 137) v_time=">$LIMIT" v_cpu=- v_mem=- v_found=- ;;
-        *) echo "$family: veltra ended with status $4:" >&2; head -n 5 "$DIR/err" >&2
-           v_time="!$4" v_found=- ;;
+        *) echo "$family: veltra ended with status $v_status:" >&2; head -n 5 "$DIR/err" >&2
+           v_time="!$v_status" v_found=- ;;
     esac
+    # shellcheck disable=SC2086
+    before_columns "$v_time" "$v_mem" -silent $VELTRA_OPTIONS $veltra_args
     c_time=- c_cpu=- c_mem=- c_found=-
     if [ -n "$CLINGO" ]; then
         # shellcheck disable=SC2086
@@ -111,6 +140,9 @@ run() {
         case $kind in
             brave) c_found=$(grep -q '^SATISFIABLE' "$DIR/out" && echo true || echo false) ;;
             cautious) c_found=$(grep -q '^SATISFIABLE' "$DIR/out" && echo false || echo true) ;;
+            # The last model's cost, the optimum once clingo says so.
+            optimum) c_found=$(grep -q '^OPTIMUM FOUND' "$DIR/out" &&
+                               awk '/^Optimization :/ { c = $NF } END { print c }' "$DIR/out") ;;
             *) c_found=$(awk '/^Models/ { sub(/\+$/, "", $3); print $3 }' "$DIR/out") ;;
         esac
         # clingo's exit status: 10 satisfiable, 20 unsatisfiable, +20
@@ -122,9 +154,9 @@ run() {
                c_time="!$4" c_found=- ;;
         esac
     fi
-    printf '%-15s %7s %9s %8s %9s %9s %8s %9s %7s %7s %8s %8s\n' "$family" "$size" \
+    printf '%-15s %7s %9s %8s %9s %9s %8s %9s %7s %7s %8s %8s%s\n' "$family" "$size" \
         "$v_time" "$v_cpu" "$(mb "$v_mem")" "$c_time" "$c_cpu" "$(mb "$c_mem")" \
-        "$(ratio "$v_time" "$c_time")" "$(ratio "$v_mem" "$c_mem")" "$v_found" "${c_found:--}"
+        "$(ratio "$v_time" "$c_time")" "$(ratio "$v_mem" "$c_mem")" "$v_found" "${c_found:--}" "$b_columns"
     if [ "$v_found" != - ] && [ "$c_found" != - ] && [ "$v_found" != "$c_found" ]; then
         echo "MISMATCH $family $size: veltra found $v_found, clingo $c_found"
     fi
@@ -258,6 +290,61 @@ for family in pospts-loops even-loops; do
         # shellcheck disable=SC2086
         run $family "$n" models "-n 1" $options -n=1 "$DIR/in.dl"
     done
+done
+
+# Counting: n guesses under two #count conditions that contradict each
+# other (no answer set), at 20 to 34 guesses.
+for n in 20 24 28 30 32 34; do
+    selected count-unsat || break
+    plain gen_count_unsat "$n"
+    run count-unsat "$n" models "-n 1" -n=1 "$DIR/in.dl"
+done
+
+# Random 3-SAT over n guessed atoms under #count conditions on all of them
+# (near or past unsatisfiability), for an answer set, and for a brave and a
+# cautious query on t(1) (clingo: ":- not t(1)." and ":- t(1).").
+for case in "60 250 22 26 1" "80 250 22 26 1" "90 250 22 26 1" "80 200 20 24 2" "90 250 22 26 2"; do
+    selected count-sat || break
+    # shellcheck disable=SC2086
+    set -- $case
+    plain gen_count_sat "$@"
+    run count-sat "$1" models "-n 1" -n=1 "$DIR/in.dl"
+done
+NOSLOPE=1
+for kind in brave cautious; do
+    selected count-$kind || continue
+    for case in "80 250 22 26 1" "90 250 22 26 2"; do
+        # shellcheck disable=SC2086
+        set -- $case
+        plain gen_count_sat "$@"
+        echo 't(1)?' >"$DIR/query.dl"
+        if [ $kind = brave ]; then echo ':- not t(1).' >>"$DIR/in.lp"; else echo ':- t(1).' >>"$DIR/in.lp"; fi
+        run count-$kind "$1" $kind "-n 1" -$kind "$DIR/in.dl" "$DIR/query.dl"
+    done
+done
+NOSLOPE=
+
+# Knapsacks of 16 to 28 items with a #sum capacity, each item left out
+# costing its value: the optimum, proved.
+for n in 16 20 24 28; do
+    selected knapsack || break
+    plain gen_knapsack "$n"
+    run knapsack "$n" optimum "-n 0 --opt-mode=opt" -n=1 "$DIR/in.dl"
+done
+
+# n + 1 pigeons into n holes, for n = 7 to 10: no answer set.
+for n in 7 8 9 10; do
+    selected pigeonhole || break
+    plain gen_pigeonhole "$n"
+    run pigeonhole "$n" models "-n 1" -n=1 "$DIR/in.dl"
+done
+
+# The cheapest vertex cover of random graphs of 60 to 90 nodes, each node
+# costing 1 to 5: the optimum, proved.
+for n in 60 70 80 90; do
+    selected vertex-cover || break
+    plain gen_vertex_cover "$n"
+    run vertex-cover "$n" optimum "-n 0 --opt-mode=opt" -n=1 "$DIR/in.dl"
 done
 
 print_slopes

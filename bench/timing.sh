@@ -101,6 +101,36 @@ measure() {
     printf '%s %s %s %s\n' "$(median "$times" 1000 %.3f)" "$(median "$cpus" 1 %.2f)" "$peak" "$status"
 }
 
+# before_columns V_TIME V_MEM ARGS...: for each binary of BEFORE (blank-
+# separated, earlier builds), runs it with ARGS as measure does, after the
+# binary under test printed $DIR/out, and appends to b_columns its time, peak
+# memory, the ratios now / before and whether both printed the same ("same"
+# or "DIFFERS"); b_columns is empty without BEFORE.
+before_columns() {
+    b_columns=
+    v_t=$1 v_m=$2
+    shift 2
+    [ -n "${BEFORE:-}" ] && cp "$DIR/out" "$DIR/out.now"
+    for before in ${BEFORE:-}; do
+        set -- $(measure "$before" "$@") "$@"
+        b_time=$1 b_mem=$3 b_same=$(cmp -s "$DIR/out" "$DIR/out.now" && echo same || echo DIFFERS)
+        case $4 in
+            0) ;;
+            124 | 137) b_time=">$LIMIT" b_mem=- b_same=- ;;
+            *) b_time="!$4" b_same=- ;;
+        esac
+        shift 4
+        b_columns=$b_columns$(printf ' %9s %9s %7s %7s %8s' "$b_time" "$(mb "$b_mem")" \
+            "$(ratio "$v_t" "$b_time")" "$(ratio "$v_m" "$b_mem")" "$b_same")
+    done
+}
+
+# before_header: the header of before_columns's columns, one group per
+# binary of BEFORE.
+before_header() {
+    for _ in ${BEFORE:-}; do printf ' %9s %9s %7s %7s %8s' before_s before_MB now_x mem_x same; done
+}
+
 # median "VALUES" DIVISOR FORMAT: the median of the values (the lower one of
 # an even count) divided by DIVISOR, or "-" when one is not a number.
 median() {

@@ -18,6 +18,7 @@ bool* unfoundedSetFoundOut = nullptr;
 double worstCheckTime = 0;
 double worstInnerCheckTime = 0;
 uint32_t maxInnerCheckAtoms = 0;
+uint64_t checkWork = 0;
 
 namespace {
 
@@ -112,6 +113,8 @@ bool runInnerTest(const ATOMFLAGS* set, uint32_t atomTotal, int32_t kind, const 
             result = true;
         } else if (kept > 0) {
             result = !satSolveClauses(unfoundedSetOut ? &variableModel : nullptr, atomOfVariable.data());
+            checkWork += satState.clauseLiterals.size() + uint64_t(satDecider.work) + uint64_t(satState.searchWork) +
+                         uint64_t(satState.lookaheadWork);
             if (!result && unfoundedSetOut) {
                 unfoundedSetOut->assign(set->size(), 0);
                 for (size_t v = 0; v < atomOfVariable.size(); ++v)
@@ -195,6 +198,7 @@ bool checkModel(const INTERPRETATION& interpretation, const std::vector<GROUNDRU
     if (unfoundedSetFound) *unfoundedSetFound = false;
     TIMER stopwatch;
     stopwatch.start();
+    checkWork += ruleList.size();
     bool result = true;
     switch (modelCheckMethod) {
     case CHECK_METHOD_WHOLE:

@@ -49,6 +49,10 @@ extern bool* unfoundedSetFoundOut;
 extern double worstCheckTime;        // seconds of the longest checkModel call
 extern double worstInnerCheckTime;   // seconds of the longest inner test
 extern uint32_t maxInnerCheckAtoms;  // most atoms handed to an inner test
+// The work of every check so far: the rules a check passes, and per inner
+// test the literals of its clauses and its solver's work. Policies weigh
+// the search's cost by it.
+extern uint64_t checkWork;
 
 // ---- Driver and methods (modelchecker.cpp) ----
 // The entry of the model generator: true when no unfounded set was found.

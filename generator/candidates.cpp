@@ -93,6 +93,7 @@ void MODELGENERATOR::checkCandidate(INTERPRETATION& I) {
 }
 
 void MODELGENERATOR::answerSetFound(INTERPRETATION& I) {
+    oracle.answerSetFound();
     // The new bound, the best model and whether it proves the optimum.
     if (!optimumKnown) {
         bestCost = std::make_unique<COSTVECTOR>(I.cost);

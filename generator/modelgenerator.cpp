@@ -290,7 +290,9 @@ void MODELGENERATOR::leaveLevel(INTERPRETATION& I, const LEVELMARK& mark) {
     if (cache.on) dropUndoneLookaheads(I);
     if (gusActive) unparkUndoneAtoms(I);
     if (!aggregates.extremeMemberships.items.empty()) aggregates.uncountUndoneTrueElements(I);
+    const size_t logBefore = I.atomLog.size();
     I.undoToMarkers();
+    work.pathAtoms += logBefore - I.atomLog.size();
     nogoods.scanned = std::min(nogoods.scanned, I.atomLog.size());
     if (oracle.on) oracle.noteUndo(I.atomLog.size(), level);
     if (!aggregates.decidedTrail.empty()) aggregates.undoDecidedSuffixes(level);

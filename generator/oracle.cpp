@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "checker/modelchecker.h"
+#include "core/tunables.h"
 #include "generator/modelgenerator.h"
 
 namespace veltra {
@@ -20,16 +22,6 @@ constexpr SATLITERAL TRUE_LITERAL = -1;
 constexpr int64_t FIRST_BUDGET = 1000;
 constexpr int64_t LEAST_BUDGET = 1000;
 constexpr int64_t MOST_BUDGET = 100000;
-// What the solver may spend in a run (conflicts and model checks): 20,000,
-// and 4 more for each lookahead the search has performed (reused ones
-// included, so that reuse changes no question). Past it, no question is
-// solved until the search has caught up: a formula that learns slowly (a
-// #count over many elements, whose models it refutes a few at a time) then
-// costs a bounded share of the run instead of many times a search it hardly
-// shortens.
-constexpr uint64_t EFFORT_FLOOR = 20000;
-constexpr uint64_t EFFORT_PER_LOOKAHEAD = 4;
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -161,51 +153,23 @@ void REFUTATIONORACLE::encode() {
     }
 }
 
-// The #count and #sum atoms (values of at least 0) whose value the model
-// test compares with the elements.
-void REFUTATIONORACLE::readAggregates(const INTERPRETATION& I) {
-    aggregates.clear();
-    elementAtoms.clear();
-    elementWeights.clear();
-    for (int32_t x = 0; x < atomCount; ++x) {
-        if (!isAggregate[x]) continue;
-        const int32_t gi = g->aggregateOfAtom(x);
-        if (gi < 0) continue;
-        const AGGREGATEFUNCTION& f = g->aggregateFunction(gi);
-        if ((f.kind != AGG_COUNT && f.kind != AGG_SUM) || isSaturated(f.lower) || isSaturated(f.upper)) continue;
-        const AGGREGATEATOMINFO& info = g->aggregates.aggregateAtomInfo[size_t(g->aggregates.aggregateAtomSlot[size_t(x)])];
-        ORACLEAGGREGATE ag{x, gi, info.lowerGuard, info.upperGuard, f.lower,
-                           uint32_t(elementAtoms.size()), 0};
-        bool usable = true;
-        for (const GROUNDSETELEMENT& e : f.set()) {
-            int64_t w = 1;
-            if (f.kind == AGG_SUM) {
-                if (e.value.kind != TERM_INTEGER) usable = false;
-                w = usable ? integerValue(e.value) : 0;
-                if (w < 0) usable = false;
-            }
-            if (!usable) break;
-            elementAtoms.push_back(e.atom);
-            elementWeights.push_back(w);
-            // The elements decided true before the search are in f.lower.
-            if (isTrueOrMustBeTrue(I.values[size_t(e.atom)])) ag.base -= w;
-        }
-        if (!usable) {
-            elementAtoms.resize(ag.begin);
-            elementWeights.resize(ag.begin);
-            continue;
-        }
-        ag.end = uint32_t(elementAtoms.size());
-        aggregates.push_back(ag);
-    }
-}
-
 void REFUTATIONORACLE::start(MODELGENERATOR& generator, bool askEverywhere) {
     g = &generator;
     on = true;
     everywhere = askEverywhere;
     built_ = false;
+    retired = false;
+    control.active = false;
     failures = 0;
+    policy.start();
+    answerSetsFound = 0;
+    checkWorkAtStart = checkWork;
+    ticksBefore = ownTicks = conflictsBefore = modelChecksBefore = 0;
+}
+
+uint64_t REFUTATIONORACLE::searchTicks() const {
+    const uint64_t atoms = uint64_t(g->lookaheadsPerformed) + g->work.lookaheadAtomsPerformed + g->work.pathAtoms;
+    return tunables::ticksPerSearchAtom * atoms + tunables::ticksPerCheckWork * (checkWork - checkWorkAtStart);
 }
 
 // The formula over the ground program, with the atoms the initial
@@ -214,7 +178,12 @@ void REFUTATIONORACLE::start(MODELGENERATOR& generator, bool askEverywhere) {
 void REFUTATIONORACLE::build(const INTERPRETATION& I) {
     built_ = true;
     atomCount = int32_t(I.values.size());
-    if (solver) costConflictsBefore += solver->statistics().conflicts;
+    if (solver) {
+        costConflictsBefore += solver->statistics().conflicts;
+        ticksBefore += solver->statistics().ticks;
+        conflictsBefore += solver->statistics().conflicts;
+        modelChecksBefore += solver->statistics().modelChecks;
+    }
     solver = std::make_unique<CDCLSOLVER>();
     // The atoms, a body variable per rule of several body literals and at
     // most one support variable per head atom of a disjunctive rule.
@@ -225,19 +194,20 @@ void REFUTATIONORACLE::build(const INTERPRETATION& I) {
     for (int32_t a = 0; a < atomCount; ++a) solver->setPhase(solver->addVariable(), false);
     solver->setModelCheck(this);
     readProgram();
-    std::vector<uint8_t> logged(size_t(atomCount), 0);
+    logged.assign(size_t(atomCount), 0);
     for (const ATOMLOGENTRY& e : I.atomLog)
         if (e.atom >= 0 && e.oldValue == TV_UNDEFINED) logged[size_t(e.atom)] = 1;
-    readAggregates(I);
     encode();
-    encodeAggregateSums(I, logged);
-    encodeCosts(I, logged);
+    encodeAggregates(I);
+    encodeCosts(I);
+    ownTicks += uint64_t(atomCount) + ruleAtoms.size();
     for (int32_t a = 0; a < atomCount; ++a) {
         const int32_t v = I.values[a];
         if (v == TV_UNDEFINED || logged[size_t(a)]) continue;
         const SATLITERAL unit = v == TV_FALSE ? negativeLiteral(a) : positiveLiteral(a);
         addClause(std::vector<SATLITERAL>{unit});
     }
+    std::vector<uint8_t>().swap(logged);
     assumptions.clear();
     assumptionPosition.clear();
     levelOfAtom.assign(size_t(atomCount), 0);
@@ -265,20 +235,44 @@ void REFUTATIONORACLE::build(const INTERPRETATION& I) {
 }
 
 void REFUTATIONORACLE::stop() {
+    retire();
+    counters.spentTicks += spentTicks();
+    counters.searchTicks += searchTicks();
+    counters.sparedTicks += policy.spared();
+    counters.conflicts += conflictsBefore;
+    counters.modelChecks += modelChecksBefore;
     on = false;
-    solver.reset();
     g = nullptr;
-    std::vector<uint32_t>().swap(ruleStart);
-    std::vector<uint32_t>().swap(ruleHeads);
-    std::vector<uint32_t>().swap(rulePositive);
-    std::vector<int32_t>().swap(ruleAtoms);
-    std::vector<SATLITERAL>().swap(bodyLiteral);
-    headRules.clear();
-    positiveRules.clear();
-    std::vector<uint8_t>().swap(witness);
-    std::vector<int8_t>().swap(value);
-    std::vector<uint32_t>().swap(pending);
+}
+
+namespace {
+
+template <class T>
+void release(std::vector<T>& v) {
+    std::vector<T>().swap(v);
+}
+
+}  // namespace
+
+void REFUTATIONORACLE::retire() {
+    retired = true;
+    control.active = false;
+    if (solver) {
+        ticksBefore += solver->statistics().ticks;
+        conflictsBefore += solver->statistics().conflicts;
+        modelChecksBefore += solver->statistics().modelChecks;
+    }
+    solver.reset();
     minimality.clear();
+    release(ruleStart), release(ruleHeads), release(rulePositive), release(ruleAtoms), release(bodyLiteral);
+    headRules.clear(), positiveRules.clear(), negativeRules.clear();
+    release(isAggregate), release(component), release(headCycleComponent);
+    release(assumptions), release(assumptionPosition), release(levelOfAtom);
+    release(witness), release(value), release(pending), release(trueHead);
+    release(founded), release(inSet), release(ruleSeen), release(queue), release(unfounded);
+    release(memberVariable), release(contextSlot), release(clause);
+    release(needsSource), release(source), release(unsourced), release(inUnsourced);
+    release(sourceStack), release(sourceQueue);
 }
 
 // ---------------------------------------------------------------------------
@@ -317,13 +311,19 @@ void REFUTATIONORACLE::syncAssumptions(const INTERPRETATION& I) {
 }
 
 bool REFUTATIONORACLE::refutes(const INTERPRETATION& I, int32_t& failLevel) {
+    if (retired) return false;
     if (!built_) {
         if (failures < FAILURES_BEFORE_BUILD && !everywhere) return false;
         build(I);
     }
     ++counters.questions;
-    if (!everywhere && solver->statistics().conflicts + solver->statistics().modelChecks >=
-                           EFFORT_FLOOR + EFFORT_PER_LOOKAHEAD * g->lookaheadsPerformed) {
+    // Within what its refutations spared, a share of the search's own work
+    // and a floor: where its questions do not pay, it costs a bounded share
+    // of the run.
+    const uint64_t spent = spentTicks();
+    const uint64_t allowance =
+        tunables::oracleFloorTicks + searchTicks() / tunables::oracleSearchShareDivisor + policy.spared();
+    if (!everywhere && spent + uint64_t(tunables::oracleLeastTickBudget) > allowance) {
         ++counters.overSpent;
         return false;
     }
@@ -344,8 +344,29 @@ bool REFUTATIONORACLE::refutes(const INTERPRETATION& I, int32_t& failLevel) {
         ++counters.unasked;
         return false;
     }
+    if (!everywhere && underControl(level)) {
+        ++counters.controlled;
+        return false;
+    }
+    const int32_t decision = everywhere ? ORACLE_ASK : policy.decide(level);
+    if (decision != ORACLE_ASK) {
+        ++counters.unpaid;
+        if (decision == ORACLE_CONTROL) control = CONTROL{true, level, searchTicks(), policy.controlCap(level)};
+        // Past a long stretch of questions that did not pay, and more spent
+        // than spared, the oracle stops for the run.
+        if (policy.opportunitiesSincePaid() > tunables::oracleStopAfter && spent > policy.spared()) {
+            counters.stoppedAfter = counters.questions;
+            retire();
+        }
+        return false;
+    }
     ++counters.solves;
-    const SATRESULT result = solver->solve(assumptions.data(), assumptions.size(), conflictBudget);
+    // Within the level's budget and what the allowance leaves.
+    int64_t tickBudget = int64_t(allowance - spent);
+    if (policy.tickBudget(level) >= 0) tickBudget = std::min(tickBudget, policy.tickBudget(level));
+    const SATRESULT result =
+        solver->solve(assumptions.data(), assumptions.size(), conflictBudget, everywhere ? -1 : tickBudget);
+    policy.questionAnswered(level, spentTicks() - spent, result == SATRESULT::UNSATISFIABLE);
     if (result == SATRESULT::UNKNOWN) {
         ++counters.unknown;
         conflictBudget = std::min(MOST_BUDGET, conflictBudget * 2);
@@ -370,8 +391,30 @@ bool REFUTATIONORACLE::refutes(const INTERPRETATION& I, int32_t& failLevel) {
     return true;
 }
 
+bool REFUTATIONORACLE::underControl(int32_t level) {
+    if (!control.active) return false;
+    if (level < control.level) {
+        control.active = false;  // the search left its subtree by a jump
+        return false;
+    }
+    if (searchTicks() - control.start < control.cap) return true;
+    // Cut short: the subtree costs the search at least the cap.
+    policy.subtreeFailed(control.level, control.cap);
+    control.active = false;
+    return false;
+}
+
+void REFUTATIONORACLE::subtreeSearched(int32_t level, const MARK& start) {
+    if (!built_ || retired) return;
+    const uint64_t ticks = searchTicks() - start.searchTicks;
+    if (!control.active || level < control.level) return;
+    // Inside a control every subtree is searched alone.
+    if (answerSetsFound == start.answerSets && searchTicks() - control.start < control.cap) policy.subtreeFailed(level, ticks);
+    if (level == control.level) control.active = false;
+}
+
 void REFUTATIONORACLE::learnLemma(const std::vector<int32_t>& atoms, const INTERPRETATION& I) {
-    if (!built_ || lemmaLiterals + atoms.size() > LEMMA_BUDGET) return;
+    if (!built() || lemmaLiterals + atoms.size() > LEMMA_BUDGET) return;
     lemmaLiterals += atoms.size();
     ++counters.lemmas;
     clause.clear();
@@ -383,6 +426,7 @@ void REFUTATIONORACLE::learnLemma(const std::vector<int32_t>& atoms, const INTER
 // The model test.
 
 void REFUTATIONORACLE::readAssignment(const CDCLSOLVER& s, bool total) {
+    ownTicks += uint64_t(atomCount);
     for (int32_t a = 0; a < atomCount; ++a)
         value[size_t(a)] = total ? (s.modelValue(a) ? 1 : -1) : s.value(positiveLiteral(a));
 }
@@ -397,7 +441,6 @@ bool REFUTATIONORACLE::bodyFalse(uint32_t k) const {
 
 bool REFUTATIONORACLE::acceptModel(CDCLSOLVER& s) {
     readAssignment(s, true);
-    if (!aggregatesAgree()) return false;
     return unfoundedFree();
 }
 
@@ -417,57 +460,6 @@ bool REFUTATIONORACLE::checkPartial(CDCLSOLVER& s) {
     return free;
 }
 
-// Each aggregate atom as its elements make it; one that differs learns a
-// clause that every answer set satisfies and the model does not: with
-// weights of at least 0 the value only grows with the true elements.
-bool REFUTATIONORACLE::aggregatesAgree() {
-    bool agree = true;
-    auto isTrue = [&](int32_t atom) { return value[size_t(atom)] > 0; };
-    for (const ORACLEAGGREGATE& ag : aggregates) {
-        int64_t sum = ag.base, most = ag.base;
-        for (uint32_t i = ag.begin; i < ag.end; ++i) {
-            most += elementWeights[i];
-            if (isTrue(elementAtoms[i])) sum += elementWeights[i];
-        }
-        const bool holds = ag.lower <= sum && sum <= ag.upper;
-        const bool atomTrue = isTrue(ag.atom);
-        if (holds == atomTrue) continue;
-        agree = false;
-        ++counters.aggregateClauses;
-        clause.clear();
-        // The true elements (from the first) whose weights reach bound.
-        auto trueElementsReaching = [&](int64_t bound) {
-            int64_t reached = ag.base;
-            for (uint32_t i = ag.begin; i < ag.end && reached < bound; ++i)
-                if (isTrue(elementAtoms[i])) {
-                    reached += elementWeights[i];
-                    clause.push_back(negativeLiteral(elementAtoms[i]));
-                }
-        };
-        auto falseElements = [&]() {
-            for (uint32_t i = ag.begin; i < ag.end; ++i)
-                if (!isTrue(elementAtoms[i])) clause.push_back(positiveLiteral(elementAtoms[i]));
-        };
-        if (atomTrue && sum < ag.lower) {
-            // Too low: some element false now must become true.
-            clause.push_back(negativeLiteral(ag.atom));
-            falseElements();
-        } else if (atomTrue) {
-            // Too high: these true elements alone exceed the upper guard.
-            clause.push_back(negativeLiteral(ag.atom));
-            trueElementsReaching(ag.upper + 1);
-        } else {
-            // In range: with these true elements and the false ones still
-            // false, the value stays in range.
-            clause.push_back(positiveLiteral(ag.atom));
-            trueElementsReaching(ag.lower);
-            if (most > ag.upper) falseElements();
-        }
-        addClause(clause);
-    }
-    return agree;
-}
-
 // Whether the atoms not false are founded: by the fixpoint of the rules
 // whose body is not false and whose positive body atoms are founded, each
 // founding its heads that are not false while none is true, or its only
@@ -482,6 +474,7 @@ bool REFUTATIONORACLE::aggregatesAgree() {
 bool REFUTATIONORACLE::unfoundedFree() {
     std::fill(founded.begin(), founded.end(), 0);
     for (;;) {
+        ownTicks += uint64_t(atomCount) + ruleAtoms.size();
         foundAtoms();
         unfounded.clear();
         int32_t lowest = INT32_MAX;

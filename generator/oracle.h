@@ -19,10 +19,13 @@
 #include "checker/sat/cdcl.h"
 #include "core/cost.h"
 #include "core/flatlists.h"
+#include "generator/oraclepolicy.h"
 
 namespace veltra {
 
 class MODELGENERATOR;
+class AGGREGATEFUNCTION;
+struct AGGREGATEATOMINFO;
 struct INTERPRETATION;
 
 // What the oracle did in a run; tests and the bench read them.
@@ -33,9 +36,17 @@ struct ORACLECOUNTERS {
     uint64_t refutations = 0;      // proved that no answer set extends the assignment
     uint64_t unknown = 0;          // the solver's budget ran out
     uint64_t unasked = 0;          // left to the search: too close below a known answer set
-    uint64_t overSpent = 0;        // left to the search: the solver had spent its share of the run
+    uint64_t overSpent = 0;        // left to the search: the oracle had spent its share of the run
+    uint64_t unpaid = 0;           // left to the search: questions at that level cost more than they spare
+    uint64_t controlled = 0;       // left to the search: inside a subtree it searches alone for comparison
+    uint64_t spentTicks = 0;       // the oracle's work (tunables.h), runs added up
+    uint64_t searchTicks = 0;      // the search's own work, runs added up
+    uint64_t sparedTicks = 0;      // what its refutations spared, as estimated, runs added up
+    uint64_t conflicts = 0;        // of its solver, runs added up
+    uint64_t modelChecks = 0;      // models its solver found and checked, runs added up
+    uint64_t stoppedAfter = 0;     // questions when it stopped for the run (0: it did not)
     uint64_t loopFormulas = 0;     // unfounded sets learned
-    uint64_t aggregateClauses = 0; // aggregate values learned
+    uint64_t aggregatesEncoded = 0; // aggregate atoms tied to their elements in the formula
     uint64_t minimalityChecks = 0; // unfounded-set tests of components with head cycles
     uint64_t partialChecks = 0;    // tests of partial assignments
     uint64_t partialFindings = 0;  // of those, the ones that learned a formula
@@ -43,23 +54,12 @@ struct ORACLECOUNTERS {
     uint64_t lemmas = 0;           // conflicts of the search learned
 };
 
-// One aggregate atom whose value the oracle learns lazily: a #count, or a
-// #sum of values of at least 0, with inclusive guards. base is what the
-// atoms true before the search that are not in the ground set add.
-struct ORACLEAGGREGATE {
-    int32_t atom;
-    int32_t aggregate;
-    int64_t lower, upper;  // inclusive guards
-    int64_t base;
-    uint32_t begin, end;   // its elements: elementAtoms/elementWeights[begin, end)
-};
-
 // The oracle's state for one run (functions in oracle.cpp).
 class REFUTATIONORACLE : public CDCLMODELCHECK {
 public:
     bool on = false;
     ORACLECOUNTERS counters;
-    bool built() const { return built_; }
+    bool built() const { return built_ && !retired; }
 
     // A run begins. The formula is built once the search has failed
     // FAILURES_BEFORE_BUILD times: where it never fails, the oracle costs
@@ -68,6 +68,21 @@ public:
     void start(MODELGENERATOR& generator, bool everywhere = false);
     // Releases the run's formula.
     void stop();
+
+    // Where the run stands when the search enters a subtree: the search's
+    // own work so far in ticks (tunables.h), the answer sets found and the
+    // questions solved.
+    struct MARK {
+        uint64_t searchTicks = 0, answerSets = 0, solves = 0;
+    };
+    MARK mark() const { return MARK{searchTicks(), answerSetsFound, counters.solves}; }
+    void answerSetFound() { ++answerSetsFound; }
+    // The search left the subtree rooted at level that it entered at start;
+    // one without an answer set is a failed subtree, whose cost is the
+    // search's own work there (what questions below it spared is not
+    // counted: a level is judged by what the search alone spends below it
+    // at most).
+    void subtreeSearched(int32_t level, const MARK& start);
     // Whether no answer set extends the interpretation (under optimisation:
     // none that the bound still lets through). When it is proved,
     // failLevel receives the highest choice level the proof rests on (1:
@@ -104,7 +119,32 @@ public:
 private:
     MODELGENERATOR* g = nullptr;
     std::unique_ptr<CDCLSOLVER> solver;
+    // Ticks of the oracle's own passes (building, model tests, sources, the
+    // minimality tests' solvers); with its solver's, what it spent.
+    uint64_t ownTicks = 0;
     int32_t atomCount = 0;  // variables 0 .. atomCount-1 are the ground atoms
+
+    // What the oracle is worth (oraclepolicy.h), and the counts it reads.
+    ORACLEPOLICY policy;
+    uint64_t answerSetsFound = 0;
+    uint64_t checkWorkAtStart = 0;  // the model checker's work when the run began
+    // Of the solvers of formulas built before this one (in the run).
+    uint64_t ticksBefore = 0, conflictsBefore = 0, modelChecksBefore = 0;
+    bool retired = false;           // stopped for the run: its questions did not pay
+    // The control under way (oraclepolicy.h): the subtree rooted at level,
+    // left to the search alone until it has spent cap there since start.
+    struct CONTROL {
+        bool active = false;
+        int32_t level = 0;
+        uint64_t start = 0, cap = 0;
+    } control;
+    // Whether a control covers the question at level; ends one the path
+    // has left or that reached its cap.
+    bool underControl(int32_t level);
+    uint64_t searchTicks() const;
+    uint64_t spentTicks() const { return ticksBefore + (solver ? solver->statistics().ticks : 0) + ownTicks; }
+    // Stops asking for the run and frees the formula.
+    void retire();
 
     // The program as the oracle reads it: rule k's atoms are ruleAtoms from
     // ruleStart[k], heads (ruleHeads[k]), then positive body atoms
@@ -120,9 +160,9 @@ private:
     std::vector<uint8_t> headCycleComponent;      // per component: cyclic with a disjunctive edge inside
     bool headCycles = false;
 
-    std::vector<ORACLEAGGREGATE> aggregates;
-    std::vector<int32_t> elementAtoms;
-    std::vector<int64_t> elementWeights;
+    // Per atom while the formula is built: assigned since the first choice
+    // (an assumption of the questions, not a unit).
+    std::vector<uint8_t> logged;
 
     // The assumptions: the atoms assigned since the search began, in the
     // order of the atomLog (a must-be-true atom that became true once).
@@ -175,11 +215,9 @@ private:
     void encode();
     SATLITERAL newVariable();
     void addClause(const std::vector<SATLITERAL>& literals);
-    void readAggregates(const INTERPRETATION& I);
     void syncAssumptions(const INTERPRETATION& I);
     void popAssumption();
     bool bodyFalse(uint32_t rule) const;
-    bool aggregatesAgree();
     // Reads the solver's assignment into value (1 true, -1 false, 0 open).
     void readAssignment(const CDCLSOLVER& solver, bool total);
     bool unfoundedFree();
@@ -220,7 +258,7 @@ private:
     void ruleBlocked(uint32_t rule, int32_t exceptAtom);
     bool canSource(const CDCLSOLVER& solver, uint32_t rule, int32_t atom) const;
 
-    // Costs (oraclesums.cpp). Per weak constraint of costSlot whose body is
+    // Costs (oraclecosts.cpp). Per weak constraint of costSlot whose body is
     // open at the first choice, a literal its body implies, weighted in the
     // solver's sum; the cost there is costBase plus the weights of the true
     // ones. The sum's limit is the most that level's weights may add before
@@ -245,10 +283,19 @@ private:
     bool costsDropped = false, costTrialDone = false;
     uint64_t costConflictsBefore = 0;  // of the formulas built before this one
     bool costsCostTooMuch();
-    void encodeCosts(const INTERPRETATION& I, const std::vector<uint8_t>& logged);
-    // The #sum atoms of unequal weights decided before the first choice as
-    // sums (oraclesums.cpp); the others stay with aggregatesAgree.
-    void encodeAggregateSums(const INTERPRETATION& I, const std::vector<uint8_t>& logged);
+    void encodeCosts(const INTERPRETATION& I);
+
+    // Aggregate atoms (oracleaggregates.cpp): each #count and #sum of values
+    // of at least 0 tied to weighted sums over its elements, each #max and
+    // #min to clauses; the scratch of one atom's encoding.
+    void encodeAggregates(const INTERPRETATION& I);
+    bool trueWhenBuilt(const INTERPRETATION& I, int32_t atom) const;
+    void encodeSumAtom(int32_t x, const AGGREGATEFUNCTION& f, const AGGREGATEATOMINFO& info, const INTERPRETATION& I);
+    void reifiedSum(SATLITERAL when, uint64_t whenWeight, bool complements, uint64_t limit);
+    void encodeExtremeAtom(int32_t x, const AGGREGATEFUNCTION& f, const AGGREGATEATOMINFO& info,
+                           const INTERPRETATION& I);
+    std::vector<SATLITERAL> sumLiterals, termLiterals, reaching, beyond;
+    std::vector<uint64_t> sumWeights, termWeights;
     uint64_t limitOfBound() const;
     // Follows a change of the bound; false when the formula must be built anew.
     bool followBound();

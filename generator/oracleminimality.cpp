@@ -117,7 +117,10 @@ bool REFUTATIONORACLE::componentMinimal(int32_t c) {
         t.assumptions.push_back(v > 0 ? positiveLiteral(x) : negativeLiteral(x));
         t.assumptions.push_back(v < 0 ? positiveLiteral(x + 1) : negativeLiteral(x + 1));
     }
-    if (t.solver.solve(t.assumptions, -1) != SATRESULT::SATISFIABLE) return true;
+    const uint64_t before = t.solver.statistics().ticks;
+    const SATRESULT result = t.solver.solve(t.assumptions, -1);
+    ownTicks += t.solver.statistics().ticks - before;
+    if (result != SATRESULT::SATISFIABLE) return true;
     unfounded.clear();
     for (size_t i = 0; i < t.members.size(); ++i)
         if (t.solver.modelValue(t.memberVar[i])) unfounded.push_back(t.members[i]);

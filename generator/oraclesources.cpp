@@ -52,6 +52,7 @@ void REFUTATIONORACLE::dropSource(int32_t atom) {
     while (!stack.empty()) {
         const int32_t x = stack.back();
         stack.pop_back();
+        ownTicks += 1 + positiveRules[size_t(x)].size();
         if (!inUnsourced[size_t(x)]) {
             inUnsourced[size_t(x)] = 1;
             unsourced.push_back(x);
@@ -95,11 +96,14 @@ bool REFUTATIONORACLE::propagateSources(CDCLSOLVER& s) {
     for (size_t i = trailSeen; i < s.trailSize(); ++i) {
         const SATLITERAL l = s.trailLiteral(i);
         const int32_t v = variableOf(l);
+        ++ownTicks;
         if (v >= atomCount) continue;
         if ((l & 1) == 0) {
+            ownTicks += headRules[size_t(v)].size() + negativeRules[size_t(v)].size();
             for (uint32_t k : headRules[size_t(v)]) ruleBlocked(k, v);
             for (uint32_t k : negativeRules[size_t(v)]) ruleBlocked(k, -1);
         } else {
+            ownTicks += positiveRules[size_t(v)].size();
             for (uint32_t k : positiveRules[size_t(v)]) ruleBlocked(k, -1);
         }
     }
@@ -112,6 +116,7 @@ bool REFUTATIONORACLE::propagateSources(CDCLSOLVER& s) {
     // for their head atoms of its component.
     sourceQueue.clear();
     auto trySource = [&](uint32_t k, int32_t y) {
+        ++ownTicks;
         if (source[size_t(y)] >= 0 || s.value(2 * y) < 0 || !canSource(s, k, y)) return;
         const int32_t* a = ruleAtoms.data() + ruleStart[k];
         for (uint32_t i = 0; i < rulePositive[k]; ++i) {

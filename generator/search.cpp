@@ -197,6 +197,10 @@ struct SEARCHFRAME {
     int32_t sign = 1;                                  // 1: taken as written first
     LEVELMARK mark{0};                                 // the branch's undo mark
     uint32_t levelSetCount = 0, levelSetLevelCount = 0;  // level sets kept before this level
+    // While the branch is searched, for the oracle's accounts: the work and
+    // the answer sets of the run when it began.
+    bool branchOpen = false;
+    REFUTATIONORACLE::MARK branchStart;
 };
 
 namespace {
@@ -315,6 +319,10 @@ int32_t MODELGENERATOR::chooseOnLevel(SEARCHFRAME& f, INTERPRETATION& I) {
         f.consistent = true;
         ++internalChoicePoints;
     }
+    if (oracle.built()) {
+        f.branchOpen = true;
+        f.branchStart = oracle.mark();
+    }
     return BRANCH_OPENED;
 }
 
@@ -324,6 +332,10 @@ int32_t MODELGENERATOR::chooseOnLevel(SEARCHFRAME& f, INTERPRETATION& I) {
 bool MODELGENERATOR::continueLevel(SEARCHFRAME& f, INTERPRETATION& I) {
     // What came back from below.
     if (searchState == SEARCH_STOPPED) return false;
+    if (f.branchOpen) {
+        f.branchOpen = false;
+        oracle.subtreeSearched(f.L + 1, f.branchStart);
+    }
     // The complement rests on the levels the failed branch depended on,
     // without the branch's own.
     const REASON why = backjump.on ? REASON{REASON_COMPLEMENT, keepFailLevels(f.L + 1)} : REASON();

@@ -36,6 +36,8 @@ struct WORKCOUNTERS {
     // The computations of candidates after which reuse weighed itself and
     // stopped keeping records (0: it did not).
     uint64_t reuseStoppedAfter = 0;
+    // Atoms the search's own branches assigned, counted as they are undone.
+    uint64_t pathAtoms = 0;
     // A digest of the level sets of the failed lookaheads.
     uint64_t lookaheadFailureDigest = 0;
 };

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/tunables.h"
+
 namespace veltra {
 
 using SATLITERAL = int32_t;  // 2v: variable v true; 2v + 1: v false; the complement is l ^ 1
@@ -45,10 +47,15 @@ struct CDCLSTATISTICS {
     uint64_t shrunkClauses = 0;   // learnt clauses whose assumption-level literals gave way to assumptions
     uint64_t deletedClauses = 0;  // learnt clauses dropped by reductions
     uint64_t reductions = 0;      // reductions of the learnt clauses
+    uint64_t keptLearntWords = 0; // arena words of the learnt clauses the last reduction kept
     uint64_t collections = 0;     // compactions of the clause arena
     uint64_t modelChecks = 0;     // calls of acceptModel
     uint64_t reusedLevels = 0;    // assumption levels kept from the last solve
     uint64_t reusedModels = 0;    // solves that found the assignment left by the last still a model
+    // Work in memory touches, a measure of time that does not depend on the
+    // machine: watch entries and clause literals visited by propagation,
+    // reason literals read by analyses, sum terms passed.
+    uint64_t ticks = 0;
 };
 
 struct CDCLSETTINGS {
@@ -61,6 +68,8 @@ struct CDCLSETTINGS {
     // each reduction moves the next one further away.
     uint64_t firstReduce = 2000;
     uint64_t reduceIncrement = 300;
+    // The words the learnt clauses may always take (core/tunables.h).
+    size_t learntFloorWords = tunables::learntFloorWords;
 };
 
 // A clause is an offset into the arena (CDCLSOLVER::arena): a header of
@@ -160,7 +169,8 @@ public:
     // that makes the next assumptions true answers that solve at once (after
     // the model check).
     // pre: not called from acceptModel.
-    SATRESULT solve(const SATLITERAL* assumptions, size_t count, int64_t conflictBudget = -1);
+    // tickBudget bounds the ticks the solve may spend alike (negative: no limit).
+    SATRESULT solve(const SATLITERAL* assumptions, size_t count, int64_t conflictBudget = -1, int64_t tickBudget = -1);
     SATRESULT solve(const std::vector<SATLITERAL>& given, int64_t conflictBudget = -1) {
         return solve(given.data(), given.size(), conflictBudget);
     }
@@ -365,7 +375,7 @@ private:
     void saveModel();
     enum class CHECKOUTCOME : uint8_t { ACCEPTED, REFUTED, UNCHANGED, UNSATISFIABLE };
     CHECKOUTCOME checkModel();
-    SATRESULT search(int64_t conflictBudget);
+    SATRESULT search(int64_t conflictBudget, int64_t tickBudget);
 
     // cdclanalyze.cpp: conflict analysis, minimisation, failed assumptions.
     int32_t analyze(CDCLREF conflict, uint32_t& lbd);

@@ -91,6 +91,7 @@ void CDCLSOLVER::resolveConflict(CDCLREF conflict) {
         SATLITERAL pair[2];
         uint32_t size = 0;
         const SATLITERAL* lits = reasonLiterals(reason, resolved >> 1, pair, size);
+        stats.ticks += size;
         for (uint32_t k = 0; k < size; ++k) {
             const int32_t v = lits[k] >> 1;
             if (marks[size_t(v)] != 0 || levels[size_t(v)] == 0 || (resolved >= 0 && v == (resolved >> 1))) continue;
@@ -179,6 +180,7 @@ bool CDCLSOLVER::redundant(SATLITERAL literal) {
         SATLITERAL pair[2];
         uint32_t size = 0;
         const SATLITERAL* lits = reasonLiterals(reasons[size_t(v)], v, pair, size);
+        if (stack.back().next == 0) stats.ticks += size;
         if (stack.back().next == size) {
             // Every antecedent of v is implied: so is v.
             if (stack.size() > 1) {
@@ -223,6 +225,7 @@ void CDCLSOLVER::decisionsBehind(size_t end, int32_t open, std::vector<SATLITERA
         SATLITERAL pair[2];
         uint32_t size = 0;
         const SATLITERAL* lits = reasonLiterals(reason, v, pair, size);
+        stats.ticks += size;
         for (uint32_t k = 0; k < size; ++k) {
             const int32_t u = lits[k] >> 1;
             if (u == v || marks[size_t(u)] != 0 || levels[size_t(u)] == 0) continue;

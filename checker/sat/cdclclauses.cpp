@@ -183,31 +183,49 @@ bool CDCLSOLVER::addSimplified() {
     return settle();
 }
 
-// Learnt clauses of LBD at most 2 stay for good. Of the others, the better
-// half (lower LBD, then higher activity) stays, and so does every reason and
-// every clause of LBD at most 6 that took part in a conflict analysis since
-// the last reduction.
+// Learnt clauses of LBD at most 2 stay, and so does every clause of LBD at
+// most 6 that took part in a conflict analysis since the last reduction; of
+// the others the better half (lower LBD, then higher activity) stays. While
+// the learnt clauses that stay would take more words than
+// tunables::learntWordsPerClauseWord times the other clauses (or
+// settings.learntFloorWords), the worst of those kept too go, so that the
+// solver's memory stays within a small factor of its formula's. Reasons
+// always stay.
 void CDCLSOLVER::reduceLearnts() {
     ++stats.reductions;
-    std::vector<CDCLREF> candidates;
+    std::vector<CDCLREF> candidates, kept;
     candidates.reserve(learnts.size());
+    size_t learntWords = 0;
     for (CDCLREF c : learnts) {
+        learntWords += clauseHeader + clauseSize(c);
         const bool used = (arena[c + 1] & usedFlag) != 0;
         arena[c + 1] &= ~usedFlag;
-        if (lbdOf(c) <= 2 || locked(c) || (used && lbdOf(c) <= 6)) continue;
-        candidates.push_back(c);
+        if (locked(c)) continue;
+        (lbdOf(c) <= 2 || (used && lbdOf(c) <= 6) ? kept : candidates).push_back(c);
     }
-    std::sort(candidates.begin(), candidates.end(), [this](CDCLREF a, CDCLREF b) {
+    auto worseFirst = [this](CDCLREF a, CDCLREF b) {
         if (lbdOf(a) != lbdOf(b)) return lbdOf(a) > lbdOf(b);
         return activityOf(a) < activityOf(b);
-    });
-    const size_t drop = std::min(candidates.size(), learnts.size() / 2);
-    for (size_t i = 0; i < drop; ++i) {
-        const CDCLREF c = candidates[i];
+    };
+    std::sort(candidates.begin(), candidates.end(), worseFirst);
+    size_t drop = std::min(candidates.size(), learnts.size() / 2);
+    auto remove = [&](CDCLREF c) {
         arena[c + 1] |= deletedFlag;
-        wasted += clauseHeader + clauseSize(c);
+        const size_t words = clauseHeader + clauseSize(c);
+        wasted += words;
+        learntWords -= words;
         ++stats.deletedClauses;
+    };
+    for (size_t i = 0; i < drop; ++i) remove(candidates[i]);
+    const size_t cap = std::max(settings.learntFloorWords,
+                                tunables::learntWordsPerClauseWord * (arena.size() - wasted - learntWords));
+    if (learntWords > cap) {
+        // The candidates left and the protected ones, worst first.
+        kept.insert(kept.end(), candidates.begin() + ptrdiff_t(drop), candidates.end());
+        std::sort(kept.begin(), kept.end(), worseFirst);
+        for (size_t i = 0; i < kept.size() && learntWords > cap; ++i, ++drop) remove(kept[i]);
     }
+    stats.keptLearntWords = learntWords;
     if (drop == 0) return;
     learnts.erase(std::remove_if(learnts.begin(), learnts.end(),
                                  [this](CDCLREF c) { return (arena[c + 1] & deletedFlag) != 0; }),

@@ -79,6 +79,7 @@ CDCLREF CDCLSOLVER::propagate() {
     while (propagated < trail.size()) {
         const SATLITERAL falseLiteral = trail[propagated++] ^ 1;
         ++stats.propagations;
+        stats.ticks += 1 + binaries[size_t(falseLiteral)].size() / 2 + watches[size_t(falseLiteral)].size();
         if (summing)
             if (const std::vector<SUMOCCURRENCE>* in = termOf(falseLiteral ^ 1))
                 for (const SUMOCCURRENCE& o : *in) {
@@ -130,6 +131,7 @@ CDCLREF CDCLSOLVER::propagate() {
                 while (k < uint32_t(saved) && value[lits[k]] == -1) ++k;
                 if (k == uint32_t(saved)) k = size;
             }
+            stats.ticks += size / 8;
             if (k < size) {
                 saved = SATLITERAL(k);
                 lits[1] = lits[k];
@@ -289,7 +291,7 @@ CDCLSOLVER::CHECKOUTCOME CDCLSOLVER::checkModel() {
     return untouched ? CHECKOUTCOME::UNCHANGED : CHECKOUTCOME::REFUTED;
 }
 
-SATRESULT CDCLSOLVER::solve(const SATLITERAL* next, size_t count, int64_t conflictBudget) {
+SATRESULT CDCLSOLVER::solve(const SATLITERAL* next, size_t count, int64_t conflictBudget, int64_t tickBudget) {
     assert(!checking);
     failed.clear();
     if (unsatisfiable) return SATRESULT::UNSATISFIABLE;
@@ -307,19 +309,20 @@ SATRESULT CDCLSOLVER::solve(const SATLITERAL* next, size_t count, int64_t confli
         if (outcome == CHECKOUTCOME::UNCHANGED) return SATRESULT::UNKNOWN;
     }
     keepSharedLevels(next, count);
-    return search(conflictBudget);
+    return search(conflictBudget, tickBudget);
 }
 
 // The search loop: propagate; learn from a conflict; otherwise restart or
 // reduce when due, then decide the next assumption or, past them, the most
 // active unassigned variable; with none left, check the model.
-SATRESULT CDCLSOLVER::search(int64_t conflictBudget) {
+SATRESULT CDCLSOLVER::search(int64_t conflictBudget, int64_t tickBudget) {
     const uint64_t limit = conflictBudget < 0 ? UINT64_MAX : stats.conflicts + uint64_t(conflictBudget);
+    const uint64_t tickLimit = tickBudget < 0 ? UINT64_MAX : stats.ticks + uint64_t(tickBudget);
     // A check that refutes a model spends the budget as a conflict does: its
     // clause may undo levels without any conflict, and a check that learns
     // little would otherwise walk the models one by one without end.
     uint64_t refuted = 0;
-    auto spent = [&]() { return stats.conflicts + refuted >= limit; };
+    auto spent = [&]() { return stats.conflicts + refuted >= limit || stats.ticks >= tickLimit; };
     for (;;) {
         const CDCLREF conflict = propagate();
         if (conflict != noClause) {
@@ -348,6 +351,7 @@ SATRESULT CDCLSOLVER::search(int64_t conflictBudget) {
                 if (unsatisfiable) return SATRESULT::UNSATISFIABLE;
                 continue;
             }
+            if (stats.ticks >= tickLimit) return SATRESULT::UNKNOWN;
             decision = pickBranch();
             if (decision < 0) {
                 const CHECKOUTCOME outcome = checkModel();

@@ -77,8 +77,10 @@ CDCLREF CDCLSOLVER::propagateSum(int32_t index) {
         return sumConflict;
     }
     const uint64_t slack = sum.limit - sum.reached;
+    ++stats.ticks;
     for (const SUMTERM& t : sum.terms) {
         if (t.weight <= slack) break;
+        ++stats.ticks;
         if (valueOf(t.literal) == 0) {
             assign(t.literal ^ 1, sumReason);
             sumOfReason[size_t(variableOf(t.literal))] = index;

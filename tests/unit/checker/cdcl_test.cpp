@@ -4,6 +4,7 @@
 // model check; budgets, and large or hard sets with known answers.
 #include "checker/sat/cdcl.h"
 #include "checker/sat/satsolver.h"
+#include "core/tunables.h"
 
 #include <gtest/gtest.h>
 
@@ -587,6 +588,50 @@ TEST(CdclSolver, ExhaustedBudgetLeavesTheSolverUsable) {
     EXPECT_FALSE(solver.rootUnsatisfiable());
     EXPECT_EQ(solver.solve(nullptr, 0), SATRESULT::SATISFIABLE);
     EXPECT_FALSE(solver.modelValue(42));
+}
+
+// A tick budget bounds a solve's work alike: each solve under it spends
+// about what it allows (the work of one conflict or decision beyond it at
+// most), answers UNKNOWN, and later solves with more answer right.
+TEST(CdclSolver, TickBudgetBoundsTheWorkOfASolve) {
+    CDCLSOLVER solver;
+    addVariables(solver, 72);
+    for (const CLAUSE& clause : pigeonhole(9, 8)) solver.addClause(literalsOf(clause));
+    for (int64_t budget : {0, 1000, 20000}) {
+        const uint64_t before = solver.statistics().ticks;
+        EXPECT_EQ(solver.solve(nullptr, 0, -1, budget), SATRESULT::UNKNOWN) << budget;
+        EXPECT_LT(solver.statistics().ticks - before, uint64_t(budget) + 2000) << budget;
+    }
+    EXPECT_EQ(solver.solve(nullptr, 0, -1, -1), SATRESULT::UNSATISFIABLE);
+}
+
+// Solves of random 3-SAT under long lists of assumptions, as the oracle
+// asks them: the assumption levels count as one, so nearly every learnt
+// clause has an LBD of at most 2 and would be kept for good (the run keeps
+// 30,000 words of them). With a floor of 4,000 words every reduction keeps
+// at most four times the other clauses' words, and every verdict agrees
+// with a fresh solver's.
+TEST(CdclSolver, LearntClausesStayWithinTheirCap) {
+    std::mt19937 random(7);
+    const int32_t n = 150;
+    const CNF cnf = randomCnf(random, n, int32_t(4.26 * n), 3, 3);
+    CDCLSOLVER solver;
+    solver.settings.firstReduce = 200;
+    solver.settings.reduceIncrement = 0;
+    solver.settings.learntFloorWords = 4000;
+    addVariables(solver, n);
+    for (const CLAUSE& clause : cnf) solver.addClause(literalsOf(clause));
+    const size_t cap = std::max<size_t>(4000, tunables::learntWordsPerClauseWord * solver.arenaWords());
+    uint64_t most = 0;
+    for (int step = 0; step < 3000; ++step) {
+        const CLAUSE assumptions = randomAssumptions(random, n, 110);
+        const SATRESULT result = solver.solve(literalsOf(assumptions));
+        ASSERT_EQ(result, solveAfresh(n, cnf, assumptions)) << step;
+        most = std::max(most, solver.statistics().keptLearntWords);
+    }
+    EXPECT_GT(solver.statistics().reductions, 10u);
+    EXPECT_GT(most, cap / 2);
+    EXPECT_LE(most, cap);
 }
 
 // a (1) implies x_1 .. x_n in a chain (variables 3 ..); b (2) with x_n

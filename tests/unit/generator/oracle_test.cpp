@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "analysis/rewrite.h"
+#include "core/tunables.h"
 #include "driver/options.h"
 #include "tests/unit/support/child.h"
 #include "tests/unit/support/ground.h"
@@ -23,7 +24,8 @@ std::string atomName(RANDOM& r, uint32_t atoms) { return "a" + std::to_string(r.
 
 // Choices, rules with positive recursion and negation, constraints; now
 // and then a head cycle, a #count or a #sum over the atoms (alone in a
-// constraint or beside atoms), weak constraints of one or two literals.
+// constraint or beside atoms), aggregates of every kind in rule bodies,
+// weak constraints of one or two literals.
 std::string randomProgram(RANDOM& r) {
     const uint32_t atoms = 6 + r.below(30);
     std::ostringstream text;
@@ -52,6 +54,17 @@ std::string randomProgram(RANDOM& r) {
             text << (i ? ", " : "") << (r.below(3) == 0 ? "not " : "") << atomName(r, atoms);
         text << ".\n";
     }
+    // Aggregates of every kind in rule bodies, with one or two guards, now
+    // and then negated: the oracle ties each aggregate atom to its elements.
+    if (aggregates)
+        for (uint32_t k = r.below(4); k > 0; --k) {
+            static const char* const kinds[] = {"#count", "#sum", "#min", "#max"};
+            text << atomName(r, atoms) << " :- " << atomName(r, atoms) << ", " << (r.below(3) == 0 ? "not " : "");
+            const uint32_t low = r.below(8);
+            if (r.below(2)) text << low << " <= ";
+            text << kinds[r.below(4)] << "{X: e(X), " << atomName(r, atoms) << ", X > " << r.below(5) << "}";
+            text << (r.below(2) ? " <= " : " < ") << low + 1 + r.below(12) << ".\n";
+        }
     // A #sum that the constraint alone decides before the first choice.
     if (aggregates && r.below(2) == 0)
         text << ":- " << (r.below(2) ? "not " : "") << "#sum{X: e(X), " << atomName(r, atoms) << "} "
@@ -72,6 +85,7 @@ struct OUTCOME {
     std::vector<uint64_t> bestCost;
     ORACLECOUNTERS oracle;
     uint32_t choicePoints = 0;
+    uint64_t searchAtoms = 0;  // lookaheads performed and the atoms they and the branches assigned
 };
 
 // oracle: 0 without it, 1 as the search asks it, 2 asked at every question.
@@ -118,6 +132,7 @@ OUTCOME search(int oracle, uint32_t checkFlags, uint64_t boundSeed = 0) {
         for (uint64_t v : g.bestModel->cost.values) out.bestCost.push_back(v);
     out.oracle = g.oracle.counters;
     out.choicePoints = g.choicePoints;
+    out.searchAtoms = g.lookaheadsPerformed + g.work.lookaheadAtomsPerformed + g.work.pathAtoms;
     return out;
 }
 
@@ -150,26 +165,30 @@ uint64_t sameWithAndWithout(const std::string& text, uint64_t boundSeed = 0) {
     return refutations;
 }
 
-// The oracle's counters and the choice points of one search of text.
+// The oracle's counters and the choice points of one search of text, and
+// the search's own work (atoms the lookaheads and the branches assigned).
 OUTCOME searchOnce(const std::string& text, int oracle) {
     OUTCOME out;
     const CHILDRUN child = runCaptured([&] {
         if (!groundIfConsistent(text)) return;
         const OUTCOME o = search(oracle, CHECK_MODEL_CHECKING_ON | CHECK_USE_GUS);
-        std::printf("%zu %u %llu %llu %llu %llu\n", o.answerSets.size(), o.choicePoints,
-                    (unsigned long long)o.oracle.refutations, (unsigned long long)o.oracle.loopFormulas,
-                    (unsigned long long)o.oracle.minimalityChecks, (unsigned long long)o.oracle.overSpent);
+        const ORACLECOUNTERS& c = o.oracle;
+        std::printf("%zu %u %llu %llu %llu %llu %llu %llu %llu %llu %llu %llu %llu %llu\n", o.answerSets.size(),
+                    o.choicePoints, (unsigned long long)c.refutations, (unsigned long long)c.loopFormulas,
+                    (unsigned long long)c.minimalityChecks, (unsigned long long)c.overSpent,
+                    (unsigned long long)c.unpaid, (unsigned long long)c.spentTicks, (unsigned long long)c.searchTicks,
+                    (unsigned long long)c.sparedTicks, (unsigned long long)c.conflicts,
+                    (unsigned long long)c.modelChecks, (unsigned long long)c.aggregatesEncoded,
+                    (unsigned long long)o.searchAtoms);
     });
     EXPECT_EQ(child.status, 0) << child.err;
     size_t answerSets = 0;
-    unsigned long long refutations = 0, loops = 0, minimalityChecks = 0, overSpent = 0;
-    std::istringstream(child.out) >> answerSets >> out.choicePoints >> refutations >> loops >> minimalityChecks >>
-        overSpent;
+    std::istringstream in(child.out);
+    ORACLECOUNTERS& c = out.oracle;
+    in >> answerSets >> out.choicePoints >> c.refutations >> c.loopFormulas >> c.minimalityChecks >> c.overSpent >>
+        c.unpaid >> c.spentTicks >> c.searchTicks >> c.sparedTicks >> c.conflicts >> c.modelChecks >>
+        c.aggregatesEncoded >> out.searchAtoms;
     out.answerSets.resize(answerSets);
-    out.oracle.refutations = refutations;
-    out.oracle.loopFormulas = loops;
-    out.oracle.minimalityChecks = minimalityChecks;
-    out.oracle.overSpent = overSpent;
     return out;
 }
 
@@ -251,11 +270,45 @@ TEST(RefutationOracle, RefutesWhatPropagationCannot) {
     }
 }
 
-// A #count over 29 elements with an upper guard: the solver learns it a few
-// models at a time, and each question costs thousands of refuted models,
-// where the search alone finds 300 answer sets at once. Its spending stays
-// within its share of the run, which ends in under a second instead of
-// more than half a minute, with as many answer sets as without it.
+// What the oracle spent stays within what its policy allows: the floor, a
+// sixteenth of the search's own work, and what its refutations spared.
+void expectWithinAllowance(const OUTCOME& o, const std::string& what) {
+    const ORACLECOUNTERS& c = o.oracle;
+    // A question may overshoot its budget by the work of one conflict and
+    // a model test.
+    EXPECT_LE(c.spentTicks, tunables::oracleFloorTicks + c.searchTicks / tunables::oracleSearchShareDivisor +
+                                c.sparedTicks + c.spentTicks / 8)
+        << what;
+}
+
+// Two #count conditions that contradict each other over 30 guesses (exactly
+// 20 true, and between 25 and 27): no answer set. Every aggregate is a
+// constraint of the oracle's solver, but refuting the guesses is as hard
+// for clause learning as it is for the search, so its questions do not pay:
+// its conflicts and the models it checks stay within the share of the
+// search's own work its policy allows, where before they ran to millions (a
+// model broke a #count at a time) and the run took a minute instead of a
+// tenth of a second.
+TEST(RefutationOracle, QuestionsThatDoNotPayStayWithinTheirShare) {
+    std::ostringstream text;
+    text << "g(1..30).\nt(I) :- g(I), not f(I).\nf(I) :- g(I), not t(I).\n"
+            ":- not #count{I : t(I)} = 20.\nra :- 25 <= #count{I : t(I)} <= 27.\n:- not ra.\n";
+    const OUTCOME with = searchOnce(text.str(), 1), without = searchOnce(text.str(), 0);
+    EXPECT_EQ(with.answerSets.size(), 0u);
+    EXPECT_EQ(without.answerSets.size(), 0u);
+    EXPECT_EQ(with.oracle.aggregatesEncoded, 2u);
+    // No model it finds breaks a #count.
+    EXPECT_EQ(with.oracle.modelChecks, 0u);
+    expectWithinAllowance(with, "count-unsat 30");
+    // Its conflicts: under a tenth of the atoms the search assigned.
+    EXPECT_LT(10 * with.oracle.conflicts, with.searchAtoms) << with.oracle.conflicts;
+    // The questions that did not pay were left to the search.
+    EXPECT_GT(with.oracle.unpaid + with.oracle.overSpent, 0u);
+}
+
+// A #count over 29 elements with an upper guard, where the search alone
+// finds 300 answer sets at once: the oracle's spending stays within its
+// allowance, and it finds as many.
 TEST(RefutationOracle, SpendsABoundedShareOfTheRun) {
     const std::string program =
         "p(X) v q(X) :- e(X). e(0..28).\n"
@@ -268,15 +321,17 @@ TEST(RefutationOracle, SpendsABoundedShareOfTheRun) {
     const OUTCOME with = searchOnce(program, 1), without = searchOnce(program, 0);
     EXPECT_EQ(with.answerSets.size(), 300u);
     EXPECT_EQ(without.answerSets.size(), 300u);
-    EXPECT_GT(with.oracle.overSpent, 0u);
+    EXPECT_EQ(with.oracle.aggregatesEncoded, 5u);
+    expectWithinAllowance(with, program);
 }
 
 // Under optimisation the oracle weighs the weak constraints against the
 // bound, and a #sum fixed before the first choice bounds its elements: a
 // knapsack of 20 items, where the search alone walks every packing that the
 // costs of the items left out do not yet exclude, and a weighted cycle
-// through 14 nodes (a hidden cycle and three more edges from each). The same answer sets in the same order, with far fewer
-// choice points.
+// through 14 nodes (a hidden cycle and three more edges from each). The same
+// answer sets in the same order, with far fewer choice points (the policy
+// leaves some subtrees to the search, to weigh the questions).
 TEST(RefutationOracle, RefutesWhatTheBoundExcludes) {
     RANDOM r{20261215};
     std::ostringstream knapsack, cycle;
@@ -298,7 +353,7 @@ TEST(RefutationOracle, RefutesWhatTheBoundExcludes) {
         const OUTCOME with = searchOnce(program, 1), without = searchOnce(program, 0);
         EXPECT_GT(with.answerSets.size(), 0u) << program;
         EXPECT_EQ(with.answerSets.size(), without.answerSets.size()) << program;
-        EXPECT_LT(4 * with.choicePoints, without.choicePoints) << program;
+        EXPECT_LT(2 * with.choicePoints, without.choicePoints) << program;
     }
 }
 

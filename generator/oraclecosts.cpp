@@ -1,68 +1,16 @@
-// generator/oraclesums.cpp: the oracle's weighted sums. The #sum atoms of
-// unequal weights decided before the first choice bound the weights of
-// their elements as sums in the solver, so that its models keep them
-// without a clause learnt per model. Under optimisation the weak
+// generator/oraclecosts.cpp: the oracle's costs. Under optimisation the weak
 // constraints of the highest level the search may still violate each get a
 // literal their body implies, weighted in a sum whose limit the bound sets:
 // every answer set the search still wants keeps those weights within it, so
 // a subtree whose every model passes it holds none.
 #include <algorithm>
-#include <functional>
 
 #include "generator/modelgenerator.h"
 #include "generator/oracle.h"
 
 namespace veltra {
 
-void REFUTATIONORACLE::encodeAggregateSums(const INTERPRETATION& I, const std::vector<uint8_t>& logged) {
-    std::vector<SATLITERAL> literals, complements;
-    std::vector<uint64_t> weights;
-    for (const ORACLEAGGREGATE& ag : aggregates) {
-        const int32_t v = I.values[size_t(ag.atom)];
-        if (v == TV_UNDEFINED || logged[size_t(ag.atom)]) continue;
-        // A bound on a count (all weights equal) stays with the clauses
-        // learnt per model: a model that breaks it teaches a clause over
-        // one element more than the bound, and a few thousand of them do
-        // (timetabling), where the sum makes each question harder. The
-        // sets of weights that break a weighted bound are combinatorially
-        // many (a knapsack learnt 240,000 such clauses).
-        const auto first = elementWeights.begin() + ag.begin, last = elementWeights.begin() + ag.end;
-        if (std::adjacent_find(first, last, std::not_equal_to<int64_t>()) == last) continue;
-        // The value the atom's elements add to base lies within [least, most].
-        literals.clear();
-        complements.clear();
-        weights.clear();
-        int64_t total = 0;
-        bool fits = true;
-        for (uint32_t i = ag.begin; i < ag.end && fits; ++i) {
-            literals.push_back(positiveLiteral(elementAtoms[i]));
-            complements.push_back(negativeLiteral(elementAtoms[i]));
-            weights.push_back(uint64_t(elementWeights[i]));
-            fits = !__builtin_add_overflow(total, elementWeights[i], &total);
-        }
-        if (!fits) continue;
-        // In 128 bits: the guards may be far outside what the elements reach.
-        const __int128 least = ag.base, most = least + total, lower = ag.lower, upper = ag.upper;
-        // At most limit of the elements' weights true (of complements: at
-        // least total - limit); a negative limit (no model) is left to the
-        // clauses learnt per model, one of total or more bounds nothing.
-        auto atMost = [&](const std::vector<SATLITERAL>& terms, __int128 limit) {
-            if (limit >= 0 && limit < total) solver->addSum(terms.data(), weights.data(), terms.size(), uint64_t(limit));
-        };
-        if (v != TV_FALSE) {
-            if (upper < most) atMost(literals, upper - least);
-            if (lower > least) atMost(complements, total - (lower - least));
-        } else if (lower <= least && upper < most) {
-            // Only above the upper guard: at least upper + 1.
-            atMost(complements, total - (upper + 1 - least));
-        } else if (upper >= most && lower > least) {
-            // Only below the lower guard: at most lower - 1.
-            atMost(literals, lower - 1 - least);
-        }
-    }
-}
-
-void REFUTATIONORACLE::encodeCosts(const INTERPRETATION& I, const std::vector<uint8_t>& logged) {
+void REFUTATIONORACLE::encodeCosts(const INTERPRETATION& I) {
     costSlot = -1;
     costLimit = UINT64_MAX;
     boundChangesSeen = g->boundChanges;

@@ -1,0 +1,91 @@
+// generator/oraclepolicy.h: whether the refutation oracle's questions pay
+// for themselves. Per search level it keeps what a question there costs and
+// how often it refutes, and what the search alone spends on a failed subtree
+// rooted there; a question is worth asking where the subtrees it spares cost
+// more than the questions.
+//
+// The search's cost is measured on control subtrees: a subtree whose
+// question the policy leaves to the search is searched without any question
+// inside until it has cost twice a question at its level, so that every
+// subtree it holds is searched as the search alone would search it (a
+// control cut short counts as costing that much). Levels without controls
+// of their own are estimated from the levels below, by how a subtree's cost
+// grows from level to level. Every figure is in ticks (core/tunables.h), so
+// that a run asks the same questions on every machine.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/tunables.h"
+
+namespace veltra {
+
+enum : int32_t { ORACLE_ASK, ORACLE_SKIP, ORACLE_CONTROL };
+
+class ORACLEPOLICY {
+public:
+    // A run begins: nothing known.
+    void start();
+    // What to do with the question about the subtree rooted at level: ask
+    // it, leave the subtree to the search, or leave it to the search alone
+    // (a control). A level never asked is asked unless the levels below
+    // tell that it would not pay (a question there, grown by how questions
+    // grow, against a subtree here as estimated). One that pays leaves a
+    // subtree to a control every oracleExploreEvery questions, one whose
+    // subtrees' cost is not known yet every few; one that does not pay is
+    // asked again after oracleFirstSkipsBeforeAsk skips, then after twice
+    // as many each time, so that a level whose subtrees grow is seen to pay.
+    int32_t decide(int32_t level);
+    // The search's work after which a control at level is cut short (twice
+    // a question's cost there as estimated; no limit when not known).
+    uint64_t controlCap(int32_t level) const;
+    // The ticks a question at level may spend: twice what the search alone
+    // spends on a failed subtree there as estimated; negative for no bound
+    // (nothing known).
+    int64_t tickBudget(int32_t level) const;
+    // A question at level was solved at that cost, refuting or not.
+    void questionAnswered(int32_t level, uint64_t ticks, bool refuted);
+    // The search alone failed in a subtree rooted at level, spending ticks
+    // there (the cap of a control cut short).
+    void subtreeFailed(int32_t level, uint64_t ticks);
+    // What the run's refutations spared, as estimated at each: a refutation
+    // where the search has never failed alone at its level or below counts
+    // as tunables::oracleUnknownSpareFactor times what it cost.
+    uint64_t spared() const { return spared_; }
+    // Questions at levels that do not pay since the last at one that does.
+    uint64_t opportunitiesSincePaid() const { return sincePaid; }
+
+    // A level's running means: exact over the first samples, then moving,
+    // so that a search whose subtrees grow or shrink is followed.
+    struct LEVEL {
+        float questionTicks = 0;  // per solved question
+        float refuteShare = 0;    // of solved questions
+        float subtreeTicks = 0;   // per failed control subtree
+        uint32_t questions = 0, subtrees = 0;  // samples so far
+        uint32_t asksSinceControl = 0;
+        // While it does not pay: skips since the last question, and before the next.
+        uint32_t skipsSinceAsked = 0, skipsBeforeAsk = tunables::oracleFirstSkipsBeforeAsk;
+    };
+
+private:
+    std::vector<LEVEL> levels;
+    uint64_t spared_ = 0;
+    uint64_t sincePaid = 0;
+    // How a failed subtree's cost and a question's grow per level upwards,
+    // refitted every few samples.
+    float subtreeGrowth = 2, questionGrowth = 2;
+    uint32_t samplesSinceFit = 0;
+    LEVEL& at(int32_t level);
+    void sampled();
+    // The search's cost of a failed subtree at level: its own mean, else
+    // the nearest level below with one, grown by the fitted growth;
+    // negative when no level at or below has one.
+    float subtreeEstimate(int32_t level) const;
+    // A question's cost at level: its own mean, else the nearest level below
+    // with one, grown; with that level's share of refutations. Negative
+    // when no level at or below was asked.
+    float questionEstimate(int32_t level, float* refuteShare) const;
+};
+
+}  // namespace veltra
