@@ -360,6 +360,13 @@ bool REFUTATIONORACLE::refutes(const INTERPRETATION& I, int32_t& failLevel) {
         }
         return false;
     }
+    // A question that the allowance leaves less than such a question costs
+    // would run out: it waits for the allowance to grow.
+    const float expected = policy.questionEstimate(level, nullptr);
+    if (!everywhere && expected > 0 && float(spent) + expected > float(allowance)) {
+        ++counters.overSpent;
+        return false;
+    }
     ++counters.solves;
     // Within the level's budget and what the allowance leaves.
     int64_t tickBudget = int64_t(allowance - spent);

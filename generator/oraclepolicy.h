@@ -49,6 +49,10 @@ public:
     // The search alone failed in a subtree rooted at level, spending ticks
     // there (the cap of a control cut short).
     void subtreeFailed(int32_t level, uint64_t ticks);
+    // A question's cost at level: its own mean, else the nearest level below
+    // with one, grown; with that level's share of refutations (when
+    // refuteShare is given). Negative when no level at or below was asked.
+    float questionEstimate(int32_t level, float* refuteShare) const;
     // What the run's refutations spared, as estimated at each: a refutation
     // where the search has never failed alone at its level or below counts
     // as tunables::oracleUnknownSpareFactor times what it cost.
@@ -82,10 +86,7 @@ private:
     // the nearest level below with one, grown by the fitted growth;
     // negative when no level at or below has one.
     float subtreeEstimate(int32_t level) const;
-    // A question's cost at level: its own mean, else the nearest level below
-    // with one, grown; with that level's share of refutations. Negative
-    // when no level at or below was asked.
-    float questionEstimate(int32_t level, float* refuteShare) const;
+
 };
 
 }  // namespace veltra
