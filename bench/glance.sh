@@ -48,6 +48,7 @@ command="LIMIT=$LIMIT"
 command="$command bench/glance.sh $VELTRA${ONLY:+ $ONLY}"
 processor=$(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -n 1)
 commit=$(git -C "$BENCH" rev-parse --short HEAD 2>/dev/null || echo unknown)
+git -C "$BENCH" diff --quiet HEAD -- . 2>/dev/null || commit="$commit (scripts changed since)"
 peer=$( [ -n "$CLINGO" ] && "$CLINGO" --version 2>/dev/null | head -n 1)
 
 echo "Measured $started on ${processor:-an unknown processor} ($(nproc) processors), load average"
