@@ -16,29 +16,23 @@
 # VELTRA_OPTIONS (extra options of every Veltra run), KEEP=1 keeps the inputs,
 # BEFORE (other Veltra binaries, blank-separated, e.g. earlier builds: each
 # row then also times each on the same input, with the ratios now / before
-# and whether both printed the same).
+# and whether both printed the same), ROWS (a file: each row is also appended
+# to it, tab-separated, for glance.sh).
 set -u
 
-VELTRA=${1:-build/veltra}
-[ $# -gt 0 ] && shift
-ONLY="$*"
-LIMIT=${LIMIT:-120}
-SCALE=${SCALE:-1}
 VELTRA_OPTIONS=${VELTRA_OPTIONS:-}
 BEFORE=${BEFORE:-}
 EXTRA=
 
 . "$(dirname "$0")/timing.sh"
 . "$(dirname "$0")/generators.sh"
+family_arguments "$@"
 
 need_veltra "$VELTRA"
 find_clingo
 need_time
 scratch_dir families
 wrap_us
-
-# size N: N times SCALE, rounded, at least 1.
-size() { awk -v n="$1" -v s="$SCALE" 'BEGIN { v = int(n * s + 0.5); print (v < 1 ? 1 : v) }'; }
 
 # The cost of Veltra's optimum in the file $1 ("Cost ([Weight:Level]):
 # <[W:L],...>") as clingo prints it: the weights from the highest level down,
@@ -141,6 +135,15 @@ run() {
         "$v_time" "$(mb "$v_mem")" "$c_time" "$(mb "$c_mem")" \
         "$(ratio "$v_time" "$c_time")" "$(ratio "$v_mem" "$c_mem")" "$v_found" "${c_found:--}"
     printf '%s\n' "$b_columns"
+    case $mode in
+        first) asked="first answer set" ;;
+        veltra-only) asked="first answer set (Veltra only)" ;;
+        all) asked="all answer sets" ;;
+        optimum) asked="proved optimum" ;;
+        ground) asked="ground program (clingo --mode=gringo)" ;;
+        brave:*) asked="brave query" ;;
+    esac
+    glance_row "$family" "$label_size" "$asked" "$v_time" "$v_mem" "$c_time" "$c_mem" "$v_found" "$c_found"
     if [ "$mode" = optimum ] && [ "$v_found" != - ] && [ "$c_found" != - ] && [ "$v_cost" != "$c_cost" ]; then
         echo "MISMATCH $family: optimum cost (highest level first) veltra: ${v_cost:-none}, clingo: ${c_cost:-none}"
     fi
@@ -152,7 +155,7 @@ EXTRA=-OH-; run choices-OH- "$n" first gen_choices "$n"; EXTRA=
 n=$(size 100000); run weighted-choices "$n" optimum gen_weighted_choices "$n"
 n=$(size 4000); run max-bound "$n" first gen_max_bound "$n"
 n=$(size 10000); run colouring "$n" first gen_colouring "$n"
-n=$(size 200); run hamiltonian "$n" first gen_hamiltonian "$n"
+n=$(size 200); run hamcycle-s5 "$n" first gen_hamcycle "$n" 2 5
 n=$(size 50); run queens "$n" first gen_queens "$n"
 n=$(size 10); run queens-all "$n" all gen_queens "$n"
 n=$(size 30); run strategic-all "$n" all gen_strategic "$n"
@@ -165,3 +168,4 @@ run tc-random "$(size 1000)" ground gen_tc_random "$(size 1000)" "$(size 1500)"
 run tc-random-dense "$(size 150)" ground gen_tc_random "$(size 150)" "$(size 1500)"
 run same-generation 6 ground gen_same_generation 6 3
 n=$(size 100000); run stratified-neg "$n" ground gen_stratified "$n"
+n=$(size 20000); run rule-chain "$n" ground gen_rule_chain "$n"

@@ -1,8 +1,9 @@
 # bench/generators.sh: the workload generators of the benchmark scripts, sourced
-# by families.sh, grounding.sh, search.sh, diagnosis.sh and hard.sh. Each writes
-# one program in Veltra's syntax on standard output, or the files of a frontend
-# into a directory; optional arguments default to the sizes and seeds of
-# families.sh.
+# by families.sh, grounding.sh, search.sh, diagnosis.sh, hard.sh and
+# order-proof.sh. Each writes one program in Veltra's syntax on standard output,
+# or the files of a frontend into a directory; optional arguments default to the
+# sizes and seeds of families.sh. A row name of the scripts is one workload (one
+# generator, one set of arguments but the size) in every script that prints it.
 
 # Reachability along a chain of n edges: n semi-naive rounds of one new atom.
 gen_chain_reach() {
@@ -13,10 +14,9 @@ gen_chain_reach() {
     }'
 }
 
-# Propagation cost: a chain p1 <- p2 <- ... of n rules behind one choice, and
-# n independent choices a_i v b_i. One answer set of the first takes a single
-# choice and n propagations; the second n levels.
-gen_chain() {
+# A chain p1 <- p2 <- ... of n implications behind one choice: one answer set
+# takes a single choice and n propagations.
+gen_implication_chain() {
     awk -v n="$1" 'BEGIN {
         print "p1 v q1."
         for (i = 1; i < n; i++) printf "p%d :- p%d.\n", i + 1, i
@@ -66,8 +66,11 @@ gen_colouring() {
 }
 
 # Hamiltonian cycle through node 1 of a random directed graph of n nodes, each
-# with two random successors besides its successor on a hidden cycle.
-gen_hamiltonian() {
+# with d (2) random successors besides its successor on a hidden cycle. The seed
+# makes the graph: the scripts name a row by it (hamcycle-s5 is seed 5,
+# hamcycle-s1 seed 1), since two seeds of one size are two workloads of very
+# different hardness.
+gen_hamcycle() {
     awk -v n="$1" -v d="${2:-2}" -v seed="${3:-5}" 'BEGIN {
         srand(seed)
         for (i = 1; i <= n; i++) {
@@ -173,8 +176,10 @@ gen_rule_chain() {
     }'
 }
 
-# The grounding families: transitive closure over a chain and over random
-# graphs, same generation over a tree, a fact base with stratified negation.
+# The grounding families: transitive closure over a chain (tc-chain) and over
+# random graphs (tc-random, and tc-random-dense with ten times the edges per
+# node), same generation over a tree (same-generation), a fact base with
+# stratified negation (stratified-neg).
 gen_tc_chain() {
     awk -v n="$1" 'BEGIN {
         for (i = 1; i < n; i++) printf "edge(%d,%d).\n", i, i + 1

@@ -67,5 +67,5 @@ run tc-chain "gen_tc_chain" $((1000 * s))
 run tc-random "gen_tc_random" $((1000 * s)) $((1500 * s))
 run tc-random-dense "gen_tc_random" $((150 * s)) $((1500 * s))
 run same-generation "gen_same_generation" $((6 + s / 2)) 3
-run stratified-negation "gen_stratified" $((100000 * s))
+run stratified-neg "gen_stratified" $((100000 * s))
 run rule-chain "gen_rule_chain" $((20000 * s))

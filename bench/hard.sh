@@ -4,7 +4,7 @@
 # limit: subtrees without answer sets that the search walks (Hamiltonian
 # cycle, 2QBF, subset-minimal diagnosis, blocks world, Sudoku) and choices
 # that cost more as the program grows (timetabling, cautious and brave
-# queries, a long plan, a large colouring, even loops under --pospts). Where a
+# queries on a colouring, a long plan, a large colouring, even loops under --pospts). Where a
 # frontend translates the input (planning, diagnosis), clingo runs the program
 # Veltra generates for it, as Veltra prints it. The script prints wall and
 # processor time (the steadier figure on a busy machine), peak memory, the
@@ -26,21 +26,22 @@
 #   FAMILY  run only the families whose names start with one of these words
 #           (e.g. "blocks timetabling"); all by default
 # Environment: CLINGO (default: clingo), LIMIT (seconds per run, default 120),
-# VELTRA_OPTIONS (extra options of every Veltra run), KEEP=1 keeps the inputs,
-# BEFORE (other Veltra binaries, blank-separated, e.g. earlier builds: each
-# row then also times each on the same input, with the ratios now / before
-# and whether both printed the same).
+# SCALE (size factor, 1 by default; the blocks world keeps its sizes, since
+# its plan lengths are those of its instances), REFERENCE=1 (each family at
+# its reference size only, the one glance.sh shows), VELTRA_OPTIONS (extra
+# options of every Veltra run), KEEP=1 keeps the inputs, BEFORE (other Veltra
+# binaries, blank-separated, e.g. earlier builds: each row then also times
+# each on the same input, with the ratios now / before and whether both
+# printed the same), ROWS (a file: each row is also appended to it,
+# tab-separated, for glance.sh).
 set -u
 
-VELTRA=${1:-build/veltra}
-[ $# -gt 0 ] && shift
-ONLY="$*"
-LIMIT=${LIMIT:-120}
 VELTRA_OPTIONS=${VELTRA_OPTIONS:-}
 BEFORE=${BEFORE:-}
 
 . "$(dirname "$0")/timing.sh"
 . "$(dirname "$0")/generators.sh"
+family_arguments "$@"
 
 need_veltra "$VELTRA"
 for before in $BEFORE; do need_veltra "$before"; done
@@ -91,7 +92,7 @@ translated() {
 # ---------------------------------------------------------------------------
 # Running.
 
-printf '%-15s %7s %9s %8s %9s %9s %8s %9s %7s %7s %8s %8s' family size \
+printf '%-18s %7s %9s %8s %9s %9s %8s %9s %7s %7s %8s %8s' family size \
     veltra_s v_cpu_s veltra_MB clingo_s c_cpu_s clingo_MB time_x mem_x v_found c_found
 before_header
 echo
@@ -154,13 +155,28 @@ run() {
                c_time="!$4" c_found=- ;;
         esac
     fi
-    printf '%-15s %7s %9s %8s %9s %9s %8s %9s %7s %7s %8s %8s%s\n' "$family" "$size" \
+    printf '%-18s %7s %9s %8s %9s %9s %8s %9s %7s %7s %8s %8s%s\n' "$family" "$size" \
         "$v_time" "$v_cpu" "$(mb "$v_mem")" "$c_time" "$c_cpu" "$(mb "$c_mem")" \
         "$(ratio "$v_time" "$c_time")" "$(ratio "$v_mem" "$c_mem")" "$v_found" "${c_found:--}" "$b_columns"
     if [ "$v_found" != - ] && [ "$c_found" != - ] && [ "$v_found" != "$c_found" ]; then
         echo "MISMATCH $family $size: veltra found $v_found, clingo $c_found"
     fi
     [ -n "${NOSLOPE:-}" ] || echo "$family $size $v_time $c_time" >>"$DIR/slopes"
+    case $kind in
+        models) asked="first answer set"
+                [ "$clingo_args" = "-n 0" ] && asked="all answer sets" ;;
+        diagnoses) asked="all diagnoses" ;;
+        plans) asked="first plan" ;;
+        brave | cautious) asked="$kind query" ;;
+        optimum) asked="proved optimum" ;;
+    esac
+    glance_row "$family" "$size" "$asked" "$v_time" "$v_mem" "$c_time" "$c_mem" "$v_found" "$c_found"
+}
+
+# off_reference VALUE REF: whether REFERENCE=1 asks for the reference size
+# only and VALUE (a size, or the words of a case) is not REF.
+off_reference() {
+    [ "${REFERENCE:-}" = 1 ] && [ "$1" != "$2" ]
 }
 
 # The time slopes of the families run at several sizes: between the first
@@ -177,32 +193,35 @@ print_slopes() {
         !($1 in first) { first[$1] = $0; order[++families] = $1 }
         { last[$1] = $0; count[$1]++ }
         END {
-            if (families) printf "\n%-15s %15s %12s %12s\n", "family", "sizes", "veltra_slope", "clingo_slope"
             for (i = 1; i <= families; i++) {
                 f = order[i]
                 if (count[f] < 2) continue
+                if (!header++) printf "\n%-18s %15s %12s %12s\n", "family", "sizes", "veltra_slope", "clingo_slope"
                 split(first[f], a, " "); split(last[f], b, " ")
-                printf "%-15s %15s %12s %12s\n", f, a[2] "-" b[2], slope(a[2], a[3], b[2], b[3]), slope(a[2], a[4], b[2], b[4])
+                printf "%-18s %15s %12s %12s\n", f, a[2] "-" b[2], slope(a[2], a[3], b[2], b[3]), slope(a[2], a[4], b[2], b[4])
             }
         }' "$DIR/slopes"
 }
 
 # ---------------------------------------------------------------------------
-# The families.
+# The families. Each loop over sizes names its reference size (REFERENCE=1);
+# the sizes are those of SCALE 1, scaled by size.
 
 # A Hamiltonian cycle through 200 nodes, each with two random successors
-# besides its successor on a hidden cycle (the generator of families.sh with
-# another seed): the search refutes large subtrees before it finds one.
-if selected hamcycle; then
-    plain gen_hamiltonian 200 2 1
-    run hamcycle 200 models "-n 1" -n=1 "$DIR/in.dl"
+# besides its successor on a hidden cycle (families.sh's generator with seed 1;
+# its hamcycle-s5 is seed 5): the search refutes large subtrees before it finds
+# one.
+if selected hamcycle-s1; then
+    n=$(size 200)
+    plain gen_hamcycle "$n" 2 1
+    run hamcycle-s1 "$n" models "-n 1" -n=1 "$DIR/in.dl"
 fi
 
 # A false 2QBF of 65 variables (32 existential, 33 universal; 435 terms of
 # one existential and four universal literals).
 if selected qbf-false; then
-    plain gen_qbf 32 33 435 1 5
-    run qbf-false 65 models "-n 1" -n=1 "$DIR/in.dl"
+    plain gen_qbf "$(size 32)" "$(size 33)" "$(size 435)" 1 5
+    run qbf-false $(($(size 32) + $(size 33))) models "-n 1" -n=1 "$DIR/in.dl"
 fi
 
 # Every subset-minimal diagnosis of ripple-carry adders of 5 and 6 bits (25
@@ -210,6 +229,8 @@ fi
 # sets of the translated program, one per diagnosis.
 for bits in 5 6; do
     selected diagnosis || break
+    off_reference $bits 6 && continue
+    bits=$(size $bits)
     gen_adder "$bits" $((bits - 1)) 5 "$DIR"
     translated -FRmin "$DIR/adder.dl" "$DIR/adder.hyp" "$DIR/adder.obs"
     run diagnosis $((bits * 5)) diagnoses "-n 0" -FRmin "$DIR/adder.dl" "$DIR/adder.hyp" "$DIR/adder.obs"
@@ -221,6 +242,7 @@ done
 # problem at two sizes: they have no slope.
 NOSLOPE=1
 for case in "9 11 10" "10 11 13"; do
+    off_reference "$case" "10 11 13" && continue
     # shellcheck disable=SC2086
     set -- $case
     blocks=$1 seed=$2 length=$3
@@ -228,20 +250,22 @@ for case in "9 11 10" "10 11 13"; do
         selected $family || continue
         [ $family = blocks-none ] && length=$((length - 1))
         gen_blocks "$blocks" "$seed" "$DIR"
-        translated -FPopt -planlength=$length "$DIR/blocks.dl" "$DIR/blocks.plan"
-        run $family "$blocks" plans "-n 1" -FPopt -n=1 -planlength=$length "$DIR/blocks.dl" "$DIR/blocks.plan"
+        translated -FPopt -planlength="$length" "$DIR/blocks.dl" "$DIR/blocks.plan"
+        run $family "$blocks" plans "-n 1" -FPopt -n=1 -planlength="$length" "$DIR/blocks.dl" "$DIR/blocks.plan"
     done
 done
 NOSLOPE=
 
-# Sudoku of 25 x 25 cells with 362 empty.
+# Sudoku of 25 x 25 cells with 362 empty (SCALE empties fewer).
 if selected sudoku; then
-    plain gen_sudoku 5 362 1
+    plain gen_sudoku 5 "$(size 362)" 1
     run sudoku 625 models "-n 1" -n=1 "$DIR/in.dl"
 fi
 
 for n in 800 1600 3200; do
     selected timetabling || break
+    off_reference $n 1600 && continue
+    n=$(size $n)
     plain gen_timetabling "$n"
     run timetabling "$n" models "-n 1" -n=1 "$DIR/in.dl"
 done
@@ -257,24 +281,31 @@ query() {
     run "$1" "$2" "$3" "-n 1" "-$3" "$DIR/in.dl" "$DIR/query.dl"
 }
 for n in 10000 30000 100000; do
-    selected cautious || break
-    query cautious "$n" cautious 'col(1,red)' ':- col(1,red).'
+    selected colouring-cautious || break
+    off_reference $n 100000 && continue
+    query colouring-cautious "$(size $n)" cautious 'col(1,red)' ':- col(1,red).'
 done
 for n in 10000 100000; do
-    selected brave || break
-    query brave "$n" brave 'col(1,red), col(2,green), col(3,blue)' ':- not col(1,red). :- not col(2,green). :- not col(3,blue).'
+    selected colouring-brave || break
+    off_reference $n 100000 && continue
+    query colouring-brave "$(size $n)" brave 'col(1,red), col(2,green), col(3,blue)' \
+        ':- not col(1,red). :- not col(2,green). :- not col(3,blue).'
 done
 
 for length in 16000 32000; do
     selected one-switch || break
+    off_reference $length 32000 && continue
+    length=$(size $length)
     gen_switch "$DIR"
-    translated -FPopt -planlength=$length "$DIR/switch.plan"
-    run one-switch "$length" plans "-n 1" -FPopt -n=1 -planlength=$length "$DIR/switch.plan"
+    translated -FPopt -planlength="$length" "$DIR/switch.plan"
+    run one-switch "$length" plans "-n 1" -FPopt -n=1 -planlength="$length" "$DIR/switch.plan"
 done
 
 # 4-colouring of king graphs of 100 x 100 and 150 x 150 cells.
 for side in 100 150; do
     selected grid-colouring || break
+    off_reference $side 150 && continue
+    side=$(size $side)
     plain gen_grid_colouring "$side"
     run grid-colouring $((side * side)) models "-n 1" -n=1 "$DIR/in.dl"
 done
@@ -286,6 +317,8 @@ for family in pospts-loops even-loops; do
     options=
     [ $family = pospts-loops ] && options=--pospts
     for n in 2000 4000 8000; do
+        off_reference $n 8000 && continue
+        n=$(size $n)
         plain gen_even_loops "$n"
         # shellcheck disable=SC2086
         run $family "$n" models "-n 1" $options -n=1 "$DIR/in.dl"
@@ -296,6 +329,8 @@ done
 # other (no answer set), at 20 to 34 guesses.
 for n in 20 24 28 30 32 34; do
     selected count-unsat || break
+    off_reference $n 34 && continue
+    n=$(size $n)
     plain gen_count_unsat "$n"
     run count-unsat "$n" models "-n 1" -n=1 "$DIR/in.dl"
 done
@@ -303,23 +338,29 @@ done
 # Random 3-SAT over n guessed atoms under #count conditions on all of them
 # (near or past unsatisfiability), for an answer set, and for a brave and a
 # cautious query on t(1) (clingo: ":- not t(1)." and ":- t(1).").
+# count_case N RATIO LO HI SEED: the generated program with N scaled.
+count_case() {
+    n=$(size "$1")
+    shift
+    plain gen_count_sat "$n" "$@"
+}
 for case in "60 250 22 26 1" "80 250 22 26 1" "90 250 22 26 1" "80 200 20 24 2" "90 250 22 26 2"; do
     selected count-sat || break
+    off_reference "$case" "90 250 22 26 2" && continue
     # shellcheck disable=SC2086
-    set -- $case
-    plain gen_count_sat "$@"
-    run count-sat "$1" models "-n 1" -n=1 "$DIR/in.dl"
+    count_case $case
+    run count-sat "$n" models "-n 1" -n=1 "$DIR/in.dl"
 done
 NOSLOPE=1
 for kind in brave cautious; do
     selected count-$kind || continue
     for case in "80 250 22 26 1" "90 250 22 26 2"; do
+        off_reference "$case" "90 250 22 26 2" && continue
         # shellcheck disable=SC2086
-        set -- $case
-        plain gen_count_sat "$@"
+        count_case $case
         echo 't(1)?' >"$DIR/query.dl"
         if [ $kind = brave ]; then echo ':- not t(1).' >>"$DIR/in.lp"; else echo ':- t(1).' >>"$DIR/in.lp"; fi
-        run count-$kind "$1" $kind "-n 1" -$kind "$DIR/in.dl" "$DIR/query.dl"
+        run count-$kind "$n" $kind "-n 1" -$kind "$DIR/in.dl" "$DIR/query.dl"
     done
 done
 NOSLOPE=
@@ -328,6 +369,8 @@ NOSLOPE=
 # costing its value: the optimum, proved.
 for n in 16 20 24 28; do
     selected knapsack || break
+    off_reference $n 28 && continue
+    n=$(size $n)
     plain gen_knapsack "$n"
     run knapsack "$n" optimum "-n 0 --opt-mode=opt" -n=1 "$DIR/in.dl"
 done
@@ -335,6 +378,8 @@ done
 # n + 1 pigeons into n holes, for n = 7 to 10: no answer set.
 for n in 7 8 9 10; do
     selected pigeonhole || break
+    off_reference $n 10 && continue
+    n=$(size $n)
     plain gen_pigeonhole "$n"
     run pigeonhole "$n" models "-n 1" -n=1 "$DIR/in.dl"
 done
@@ -343,6 +388,8 @@ done
 # costing 1 to 5: the optimum, proved.
 for n in 60 70 80 90; do
     selected vertex-cover || break
+    off_reference $n 90 && continue
+    n=$(size $n)
     plain gen_vertex_cover "$n"
     run vertex-cover "$n" optimum "-n 0 --opt-mode=opt" -n=1 "$DIR/in.dl"
 done

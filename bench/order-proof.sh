@@ -1,5 +1,5 @@
 #!/bin/sh
-# bench/order-proof.sh: why hard.sh's hamcycle, sudoku and timetabling (1,600
+# bench/order-proof.sh: why hard.sh's hamcycle-s1, sudoku and timetabling (1,600
 # courses) rows stay far from clingo's time for a search that keeps the
 # heuristic's order. On the path to the first answer set in that order,
 # Veltra's search enters nodes (their decided literals in bench/proofs/) whose
@@ -7,7 +7,7 @@
 # asks clingo the same question, on the instance with those literals as
 # constraints, under each of its configurations within the time limit.
 #
-# usage: bench/order-proof.sh [FAMILY...]   (hamcycle, sudoku, timetabling; all by default)
+# usage: bench/order-proof.sh [FAMILY...]   (hamcycle-s1, sudoku, timetabling; all by default)
 # Environment: CLINGO (default: clingo), LIMIT (seconds per run, default 300).
 set -u
 LIMIT=${LIMIT:-300}
@@ -35,10 +35,10 @@ CONFIGURATIONS="auto frumpy jumpy tweety handy crafty trendy"
 # The Hamiltonian cycle: at an earlier node of the path clingo finds a cycle
 # at once; the node of the twentieth level it decides under few
 # configurations, if any, within minutes.
-if selected hamcycle; then
-    gen_hamiltonian 200 2 1 | sed -e 's/ v / ; /g' >"$DIR/instance.lp"
-    ask hamcycle-earlier.lp auto
-    for configuration in $CONFIGURATIONS; do ask hamcycle-child.lp "$configuration"; done
+if selected hamcycle-s1; then
+    gen_hamcycle 200 2 1 | sed -e 's/ v / ; /g' >"$DIR/instance.lp"
+    ask hamcycle-s1-earlier.lp auto
+    for configuration in $CONFIGURATIONS; do ask hamcycle-s1-child.lp "$configuration"; done
 fi
 
 # The Sudoku: two nodes of the fifteenth level without a solution, each

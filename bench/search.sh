@@ -61,7 +61,7 @@ run() {
             if (v ~ /^[0-9.]+$/ && c ~ /^[0-9.]+$/) printf (c > 0 ? "%.1f" : "-"), v / (c > 0 ? c : 1); else printf "-" }')
     fi
     label=$name
-    [ "$models" = 0 ] && label="$name/all"
+    [ "$models" = 0 ] && label="$name-all"
     printf '%-22s %-4s %9s %9s %8s %9s %9s\n' "$label" "$size" "$v_time" "$c_time" "$ratio" "$v_count" "$c_count"
 }
 
@@ -69,7 +69,7 @@ for size in 50 100 200 400 800; do
     run colouring 1 gen_colouring "$size" $((2 * size)) 3
 done
 for size in 30 60 120 240; do
-    run hamiltonian 1 gen_hamiltonian "$size" 2 5
+    run hamcycle-s5 1 gen_hamcycle "$size" 2 5
 done
 for size in 8 9 10 11 12; do
     run queens 1 gen_queens "$size"
@@ -85,7 +85,7 @@ for size in 10 20 30; do
 done
 for k in 2 4 8; do
     size=$((k * 100 * SCALE))k
-    run chain 1 gen_chain $((k * 100000 * SCALE))
+    run implication-chain 1 gen_implication_chain $((k * 100000 * SCALE))
 done
 for k in 5 10 20; do
     size=$((k * SCALE))k

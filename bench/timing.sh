@@ -2,6 +2,18 @@
 # sourced by each: the checks of the binaries, the scratch directory, the
 # timing loop and the formats of its figures.
 
+# family_arguments [VELTRA] [FAMILY...]: the arguments of the scripts that
+# run families (families.sh, hard.sh, glance.sh): VELTRA (build/veltra by
+# default) and ONLY (the FAMILY words, see selected); LIMIT (seconds per run,
+# 120) and SCALE (size factor, 1) unless set.
+family_arguments() {
+    VELTRA=${1:-build/veltra}
+    [ $# -gt 0 ] && shift
+    ONLY="$*"
+    LIMIT=${LIMIT:-120}
+    SCALE=${SCALE:-1}
+}
+
 # need_veltra VELTRA: ends the script unless VELTRA is an executable.
 need_veltra() {
     [ -x "$1" ] && return 0
@@ -146,6 +158,19 @@ mb() { awk -v k="$1" 'BEGIN { if (k ~ /^[0-9]+$/) printf "%.1f", k / 1024; else 
 ratio() {
     awk -v v="$1" -v c="$2" 'BEGIN {
         if (v ~ /^[0-9.]+$/ && c ~ /^[0-9.]+$/) printf "%.2f", v / (c > 0.001 ? c : 0.001); else printf "-" }'
+}
+
+# size N: N times SCALE (1 by default), rounded, at least 1.
+size() { awk -v n="$1" -v s="${SCALE:-1}" 'BEGIN { v = int(n * s + 0.5); print (v < 1 ? 1 : v) }'; }
+
+# glance_row FAMILY SIZE ASKED V_TIME V_KB C_TIME C_KB V_FOUND C_FOUND: one
+# row of the comparison, appended tab-separated to the file ROWS when it is
+# set (glance.sh reads them): the times in seconds (or ">LIMIT", "!STATUS",
+# "-"), the peak memories in kilobytes, what each found.
+glance_row() {
+    [ -n "${ROWS:-}" ] || return 0
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" "$5" "$6" "$7" \
+        "${8:--}" "${9:--}" >>"$ROWS"
 }
 
 # selected NAME: whether NAME starts with one of the words of ONLY (every

@@ -1,4 +1,4 @@
-% The state of Veltra's search on the hard.sh hamcycle instance (gen_hamiltonian 200 2 1)
+% The state of Veltra's search on the hard.sh hamcycle-s1 instance (gen_hamcycle 200 2 1)
 % at its first child of the twentieth level: the 267 literals its choices and propagation
 % have decided there, one constraint each. bench/order-proof.sh appends them to the
 % instance, in clingo's syntax, and asks clingo whether a cycle is left.
