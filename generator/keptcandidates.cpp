@@ -150,7 +150,7 @@ void KEPTCANDIDATES::keepEntry(MODELGENERATOR& g, int sub, int32_t atom, bool ne
     const int32_t unit = k.position;
     const size_t n = keyShape.width;
     // Entries are ranked by the unit being redone only, at its own positions.
-    assert(k.inPass && unit == k.position && sub >= 0 && sub < 3);
+    assert(k.inPass && unit == k.position && sub >= 0 && sub < int(entriesPerUnit));
     int32_t& slot = k.entryOf[size_t(unit) * entriesPerUnit + size_t(sub)];
     k.refreshed |= uint8_t(1u << sub);
     int32_t id = slot;

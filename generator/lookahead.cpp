@@ -272,11 +272,64 @@ bool MODELGENERATOR::lookaheadBothSides(int32_t a, bool negative, INTERPRETATION
     return !failed;
 }
 
+namespace {
+
+// Whether a lookahead notes its reasons from the start (else a failed one
+// is run again noting them).
+bool lookaheadNotesReasons(const MODELGENERATOR& g) {
+    // Only a failed lookahead's reasons are read, by backjumping: without
+    // the unfounded-set step (whose sources outlive an undo) a propagation
+    // repeats exactly, so while failures are rare one that failed is undone
+    // and run again noting them.
+    const bool commonInRun = KEEPINGPOLICY::failuresCommon(g.inconsistentLookaheads, g.work.lookaheadsRun);
+    return g.settings.lookaheadReasons == REASONS_ALWAYS ||
+           (g.backjump.on && (g.gusActive || (g.settings.lookaheadReasons == REASONS_BY_FAILURE_SHARE && commonInRun)));
+}
+
+// A lookahead run assigned this many atoms.
+void countLookaheadWork(MODELGENERATOR& g, size_t assigned) {
+    if constexpr (checkingInvariants) g.reuse.countCheckedWork(assigned + 1);
+    g.work.lookaheadAtomsRun += assigned;
+    g.work.lookaheadAtomsPerformed += assigned;
+}
+
+// The checked build's digest of the level sets of failed lookaheads.
+void digestFailureSet(MODELGENERATOR& g, int32_t failureSet) {
+    if (failureSet < 0) return;
+    const LEVELSET& s = g.backjump.levelSets[size_t(failureSet)];
+    g.work.lookaheadFailureDigest = g.work.lookaheadFailureDigest * 1000003 + uint64_t(s.prefix);
+    for (uint32_t i = s.begin; i < s.end; ++i)
+        g.work.lookaheadFailureDigest = g.work.lookaheadFailureDigest * 1000003 + uint64_t(g.backjump.levelSetLevels[i]);
+}
+
+// Whether a kept record stands for the assumption of slot (its counters
+// then in g.currentInfo), or stands but is to be compared with the
+// propagation run anyway.
+enum RECORDUSE { RECORD_NONE, RECORD_STANDS, RECORD_TO_COMPARE };
+RECORDUSE useKeptRecord(MODELGENERATOR& g, int32_t a, uint32_t slot, const INTERPRETATION& I) {
+    if (!g.reuse.on()) return RECORD_NONE;
+    const int32_t* counters = g.reuse.standingRecord(g, slot, I, g.currentInfo);
+    if (!counters) return RECORD_NONE;
+    assert(I.values[a] == TV_UNDEFINED);
+    assert(g.reuse.inRoom(g, slot, I));
+    (void)a;
+    g.currentInfo.setCounters(counters);
+    g.work.lookaheadAtomsPerformed += uint64_t(g.currentInfo.atomsDecided);
+    // The checked build runs a sample of the propagations anyway.
+    bool sampled = false;
+    if constexpr (checkingInvariants) sampled = g.reuse.sampledForCheck(g.work, g.currentInfo.atomsDecided + 1);
+    if (!g.settings.verifyReuse && !sampled) return RECORD_STANDS;
+    g.reuse.toCompare(g.currentInfo, g.work);
+    return RECORD_TO_COMPARE;
+}
+
+}  // namespace
+
 bool MODELGENERATOR::assumeAndPropagate(int32_t a, bool assumeFalse, bool setTrue, INTERPRETATION& I) {
     const uint32_t slot = slotOf(a, assumeFalse ? ASSUME_FALSE : setTrue ? ASSUME_TRUE : ASSUME_MUSTBETRUE);
     // A kept record of the same assumption stands for the propagation,
     // unless the propagation is run anyway to compare it with the record.
-    const RECORDUSE use = useKeptRecord(a, slot, I);
+    const RECORDUSE use = useKeptRecord(*this, a, slot, I);
     if (use == RECORD_STANDS) return false;
     if (use == RECORD_NONE) ++work.lookaheadsRun;
 
@@ -288,12 +341,12 @@ bool MODELGENERATOR::assumeAndPropagate(int32_t a, bool assumeFalse, bool setTru
         undoLookahead(I);
         return false;
     }
-    countLookaheadWork(I.atomLog.size() - logStart);
+    countLookaheadWork(*this, I.atomLog.size() - logStart);
 
     // Keep this result when it is worth keeping; a failure's levels.
     if (!ok || !reuse.keep(*this, slot, logStart, I)) kept.noteUnkeptLookahead();
     const int32_t failureSet = ok ? -1 : lookaheadFailureSet(I);
-    if constexpr (checkingInvariants) digestFailureSet(failureSet);
+    if constexpr (checkingInvariants) digestFailureSet(*this, failureSet);
     undoLookahead(I);
 
     // A failed assumption proves its complement.
@@ -302,37 +355,6 @@ bool MODELGENERATOR::assumeAndPropagate(int32_t a, bool assumeFalse, bool setTru
         backjump.pendingComplementSets.push(EVENT{failureSet, a});
     }
     return !ok;
-}
-
-MODELGENERATOR::RECORDUSE MODELGENERATOR::useKeptRecord(int32_t a, uint32_t slot, const INTERPRETATION& I) {
-    if (!reuse.on()) return RECORD_NONE;
-    const int32_t* counters = reuse.standingRecord(*this, slot, I, currentInfo);
-    if (!counters) return RECORD_NONE;
-    assert(I.values[a] == TV_UNDEFINED);
-    assert(reuse.inRoom(*this, slot, I));
-    (void)a;
-    currentInfo.setCounters(counters);
-    work.lookaheadAtomsPerformed += uint64_t(currentInfo.atomsDecided);
-    // The checked build runs a sample of the propagations anyway.
-    bool sampled = false;
-    if constexpr (checkingInvariants) {
-        REUSECHECKS& checks = reuse.checks();
-        sampled = checks.records.due(checks.searchWork(work), currentInfo.atomsDecided + 1);
-    }
-    if (!settings.verifyReuse && !sampled) return RECORD_STANDS;
-    copyRecord(reuse.reusedRecord(), currentInfo);
-    reuse.checks().workBefore = work;
-    return RECORD_TO_COMPARE;
-}
-
-bool MODELGENERATOR::lookaheadNotesReasons() const {
-    // Only a failed lookahead's reasons are read, by backjumping: without
-    // the unfounded-set step (whose sources outlive an undo) a propagation
-    // repeats exactly, so while failures are rare one that failed is undone
-    // and run again noting them.
-    const bool commonInRun = KEEPINGPOLICY::failuresCommon(inconsistentLookaheads, work.lookaheadsRun);
-    return settings.lookaheadReasons == REASONS_ALWAYS ||
-           (backjump.on && (gusActive || (settings.lookaheadReasons == REASONS_BY_FAILURE_SHARE && commonInRun)));
 }
 
 bool MODELGENERATOR::propagateAssumption(int32_t a, int32_t assumed, size_t& logStart, INTERPRETATION& I) {
@@ -349,7 +371,7 @@ bool MODELGENERATOR::propagateAssumption(int32_t a, int32_t assumed, size_t& log
     // The assumption and what follows.
     assert(I.values[a] == TV_UNDEFINED);
     reuse.lookaheadStarts(*this, I);
-    backjump.notingReasons = lookaheadNotesReasons();
+    backjump.notingReasons = lookaheadNotesReasons(*this);
     assignChoice(a, assumed, I);
     reuse.recordReads();
     bool ok = propagateEvents(I);
@@ -369,20 +391,6 @@ bool MODELGENERATOR::propagateAssumption(int32_t a, int32_t assumed, size_t& log
     reuse.lookaheadEnds();
     if (currentInfo.resultingCost) currentInfo.resultingCost->values = I.cost.values;
     return ok;
-}
-
-void MODELGENERATOR::countLookaheadWork(size_t assigned) {
-    if constexpr (checkingInvariants) reuse.checks().lookaheadWork += assigned + 1;
-    work.lookaheadAtomsRun += assigned;
-    work.lookaheadAtomsPerformed += assigned;
-}
-
-void MODELGENERATOR::digestFailureSet(int32_t failureSet) {
-    if (failureSet < 0) return;
-    const LEVELSET& s = backjump.levelSets[size_t(failureSet)];
-    work.lookaheadFailureDigest = work.lookaheadFailureDigest * 1000003 + uint64_t(s.prefix);
-    for (uint32_t i = s.begin; i < s.end; ++i)
-        work.lookaheadFailureDigest = work.lookaheadFailureDigest * 1000003 + uint64_t(backjump.levelSetLevels[i]);
 }
 
 bool MODELGENERATOR::applyPendingComplements(INTERPRETATION& I) {

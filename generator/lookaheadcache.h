@@ -114,6 +114,16 @@ public:
     // The records that read atom go, and its unit is redone.
     void readerChanged(MODELGENERATOR& g, int32_t atom);
 
+    // The checked build: whether the reuse of a record whose propagation
+    // costs cost is compared with the propagation (work: the search's so far).
+    bool sampledForCheck(const WORKCOUNTERS& work, int64_t cost) {
+        return checks_.records.due(checks_.searchWork(work), cost);
+    }
+    // The record stands but its propagation runs to compare with it: the
+    // record and the work counters before the propagation are kept.
+    void toCompare(const HEURISTICINFO& record, const WORKCOUNTERS& work);
+    // The checked build: a lookahead's work, as the checks weigh it.
+    void countCheckedWork(uint64_t units) { checks_.lookaheadWork += units; }
     // The checks of the reuse (reusecheck.h): their state, and the record a
     // reuse stood for while the propagation is run anyway to compare.
     REUSECHECKS& checks() { return checks_; }

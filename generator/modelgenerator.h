@@ -47,11 +47,9 @@ enum : int32_t { SEARCH_GOES_ON = 0, SEARCH_STOPPED = 1, SEARCH_SUBTREE_REJECTED
 // checkFlags bits.
 enum : uint32_t { CHECK_PROGRAM_IS_HCF = 1, CHECK_MODEL_CHECKING_ON = 2, CHECK_USE_GUS = 4 };
 
-class MODELGENERATOR;
 struct INVARIANTFINDING;
 struct PTCANDIDATE;
 struct PTCANDIDATES;
-struct PACKEDKEY;
 struct SEARCHFRAME;
 
 // Whether the search checks its invariants (invariants.cpp) at each level's
@@ -300,22 +298,10 @@ public:
     // record stays in currentInfo. True when it led to a conflict (the
     // complement is then queued on pendingComplements).
     bool assumeAndPropagate(int32_t atom, bool assumeFalse, bool setTrueDirectly, INTERPRETATION& interpretation);
-    // Its steps. Whether a kept record stands for the assumption of slot
-    // (its counters then in currentInfo), or stands but is to be compared
-    // with the propagation run anyway.
-    enum RECORDUSE { RECORD_NONE, RECORD_STANDS, RECORD_TO_COMPARE };
-    RECORDUSE useKeptRecord(int32_t atom, uint32_t slot, const INTERPRETATION& interpretation);
-    // Whether a lookahead notes its reasons from the start (else a failed
-    // one is run again noting them).
-    bool lookaheadNotesReasons() const;
-    // The assumption (value assumed) on a level of its own and what follows,
-    // into a fresh currentInfo; false on a conflict. The level stays;
-    // logStart receives where its assignments start on the log.
+    // Its propagation: the assumption (value assumed) on a level of its own
+    // and what follows, into a fresh currentInfo; false on a conflict. The
+    // level stays; logStart receives where its assignments start on the log.
     bool propagateAssumption(int32_t atom, int32_t assumed, size_t& logStart, INTERPRETATION& interpretation);
-    // A lookahead run assigned this many atoms.
-    void countLookaheadWork(size_t assigned);
-    // The checked build's digest of the level sets of failed lookaheads.
-    void digestFailureSet(int32_t failureSet);
     // Undoes everything a lookahead changed, its level included.
     void undoLookahead(INTERPRETATION& interpretation) { undoLevel<true>(interpretation, nullptr); }
     bool applyPendingComplements(INTERPRETATION& interpretation);
@@ -332,6 +318,11 @@ public:
     // The tried marks and weights of a computation without kept units, as
     // before its first pass.
     void clearPossiblyTrueMarks();
+    // Whether the positive literal of atom counts as tried: in a pass over
+    // kept units, as the units before the one being redone left it.
+    bool triedPositive(int32_t atom) const {
+        return kept.inPass() ? kept.triedPositiveInPass(atom) : bool(ptTriedPositive[size_t(atom)]);
+    }
     // searchLevel's choice with heuristics: drops invalid candidates from the
     // front and recomputes when none is left. False when the level is
     // inconsistent; list.done when nothing is left to choose.
@@ -398,14 +389,6 @@ public:
     // conflict (collected as conflictSeeds).
     bool nogoodViolated(const INTERPRETATION& interpretation);
     int32_t ruleIndex(const GROUNDRULE& r) const { return int32_t(&r - ruleRecords); }
-    int32_t constraintIndex(const GROUNDCONSTRAINT& c) const { return int32_t(&c - groundConstraints->data()); }
-
-    // ---- Lookahead reuse (lookaheadcache.h) ----
-    // Whether the positive literal of atom counts as tried: in a pass over
-    // kept units, as the units before the one being redone left it.
-    bool triedPositive(int32_t atom) const {
-        return kept.inPass() ? kept.triedPositiveInPass(atom) : bool(ptTriedPositive[size_t(atom)]);
-    }
     int32_t binaryOccurrences(int32_t atom, bool negativeSide) const;
     // ---- Candidates (candidates.cpp) ----
     // Completes the interpretation (undefined atoms false), model-checks it

@@ -200,6 +200,11 @@ bool checkedKeptPossiblyTrue(MODELGENERATOR& g, PTCANDIDATES& list, INTERPRETATI
     internalError(tag.c_str());
 }
 
+void LOOKAHEADREUSE::toCompare(const HEURISTICINFO& record, const WORKCOUNTERS& work) {
+    copyRecord(reusedRecord_, record);
+    checks_.workBefore = work;
+}
+
 // ---------------------------------------------------------------------------
 // The invariants of the kept records and units, and the damage tests do.
 

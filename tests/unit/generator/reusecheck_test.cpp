@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "generator/heuristics.h"
+#include "generator/modelgenerator.h"
 #include "tests/unit/support/child.h"
 #include "tests/unit/support/ground.h"
 #include "tests/unit/support/search.h"
