@@ -77,5 +77,56 @@ constexpr uint64_t oracleStopAfter = 4096;
 constexpr size_t learntWordsPerClauseWord = 4;
 constexpr size_t learntFloorWords = size_t(1) << 20;
 
+// ---- Lookahead reuse ----
+// Failed lookaheads are common when more than one lookahead run in this many
+// failed: then a failure's reasons are noted at once rather than by a rerun,
+// and records of many reads are not kept (the complements of the failures
+// change the assignment again and again within the computation).
+constexpr uint64_t reuseFailuresCommonOneIn = 16;
+// Records of fewer than 2^reuseShortLivedFromClass atoms read are always
+// kept; larger ones are kept per size class (log2 of the atoms read) as long
+// as enough of them outlive the next computation: reuseSizeClasses classes,
+// each judged over a window of reuseSizeWindow records.
+constexpr uint32_t reuseShortLivedFromClass = 6;
+constexpr uint32_t reuseSizeClasses = 32;
+constexpr uint32_t reuseSizeWindow = 512;
+// A class is kept while at least one judged record in reuseOutliveOneIn
+// outlived the next computation; a class that is not keeps one record in
+// reuseSampleOneIn (a power of two) to go on measuring.
+constexpr uint32_t reuseOutliveOneIn = 8;
+constexpr uint32_t reuseSampleOneIn = 16;
+// Records of more than reuseLargeRecord atoms read are kept only while their
+// watches fit a budget of reuseLargeBudgetPerAtom per atom plus
+// reuseLargeBudgetFloor: lookaheads that each reach most of a large program
+// would otherwise leave a quadratic table of watches.
+constexpr size_t reuseLargeRecord = 1024;
+constexpr size_t reuseLargeBudgetPerAtom = 16;
+constexpr size_t reuseLargeBudgetFloor = size_t(1) << 20;
+// Reuse weighs itself by the share of the lookaheads' atoms it reused:
+// at first looks after computation reuseFirstLook (of the reuseFirstLook - 1
+// after the first, which has nothing to reuse) it stops under one atom in
+// reuseFirstLookOneIn, after reuseSecondLook under one in
+// reuseSecondLookOneIn, and then every reuseWindow computations under one in
+// reuseWindowOneIn: a short search that reuses little does not keep records
+// to its end, a long one is judged on its recent past.
+constexpr uint64_t reuseFirstLook = 4, reuseFirstLookOneIn = 16;
+constexpr uint64_t reuseSecondLook = 16, reuseSecondLookOneIn = 64;
+constexpr uint64_t reuseWindow = 64, reuseWindowOneIn = 8;
+// ... unless the kept units visit under one in reuseUnitsSpareOneIn of the
+// atoms that computations without them would (two per atom each).
+constexpr uint64_t reuseUnitsSpareOneIn = 8;
+// A count (or a #sum of values at least 0) of more than reuseCountApart
+// elements, and a rule or constraint of more than reuseItemApart atoms, is
+// kept apart: a record keeps its change to it instead of falling with any
+// change of its atoms (a change of such an item would drop every record
+// that touched it).
+constexpr size_t reuseCountApart = 16;
+constexpr uint32_t reuseItemApart = 16;
+// The checked build compares reused records and kept candidate lists with a
+// fresh computation, spending at most one unit of check per
+// reuseCheckShareOneIn units of the search's own work (plus the forced
+// checks).
+constexpr int64_t reuseCheckShareOneIn = 16;
+
 }  // namespace tunables
 }  // namespace veltra

@@ -17,6 +17,7 @@
 
 #include "core/finish.h"
 #include "generator/criteria.h"
+#include "generator/modelgenerator.h"
 
 namespace veltra {
 

@@ -5,9 +5,12 @@
 #include <memory>
 #include <vector>
 
-#include "generator/modelgenerator.h"
+#include "generator/records.h"
 
 namespace veltra {
+
+class MODELGENERATOR;
+struct INTERPRETATION;
 
 // One possibly-true literal with the records of its lookaheads.
 struct PTCANDIDATE {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/finish.h"
+#include "generator/invariantfinding.h"
 #include "generator/modelgenerator.h"
 
 namespace veltra {
@@ -73,37 +74,6 @@ LITERALCOUNTS countLiterals(const GROUNDCONJUNCTION& body, const INTERPRETATION&
 
 }  // namespace
 
-// Collects the first broken invariant's description.
-struct INVARIANTFINDING {
-    std::ostringstream text;
-    bool found = false;
-
-    // Records what is broken unless something was found before; returns true.
-    bool broken(const char* what, int64_t item, int64_t kept, int64_t recomputed) {
-        if (found) return true;
-        found = true;
-        text << what << ' ' << item << " is " << kept << ", recomputed " << recomputed;
-        return true;
-    }
-    bool broken(const char* what, int64_t kept, int64_t recomputed) {
-        if (found) return true;
-        found = true;
-        text << what << " is " << kept << ", recomputed " << recomputed;
-        return true;
-    }
-    bool broken(const char* what) {
-        if (found) return true;
-        found = true;
-        text << what;
-        return true;
-    }
-    // The stream to describe the first finding on, null after it.
-    std::ostream* first() {
-        if (found) return nullptr;
-        found = true;
-        return &text;
-    }
-};
 
 // ---------------------------------------------------------------------------
 // The parts of a check.
@@ -240,83 +210,6 @@ bool checkAtomsBroken(const MODELGENERATOR& g, const INTERPRETATION& I, INVARIAN
     return false;
 }
 
-// The kept lookahead records: every valid record is watched by the atom it
-// assumed (a change of that atom drops it), and one that keeps changes of
-// large counts is in the group of each change. One pass over the watches.
-bool keptRecordsBroken(const MODELGENERATOR& g, INVARIANTFINDING& f) {
-    const LOOKAHEADCACHE& c = g.cache;
-    if (!c.on) return false;
-    // Per slot: its record's watch met on its atom's list; the count groups
-    // it was met in that match one of its changes.
-    std::vector<uint8_t> own(c.slotStates.size(), 0);
-    std::vector<uint32_t> groups(c.slotStates.size(), 0);
-    for (size_t a = 0; a < c.watchLists.size(); ++a) {
-        const LOOKAHEADCACHE::WATCHLIST& list = c.watchLists[a];
-        if (list.size > list.capacity) return f.broken("the watches of atom", a, list.size, list.capacity);
-        for (uint32_t i = 0; i < list.size; ++i)
-            if (c.watchLive(list.watches[i]) && c.watchSlot(list.watches[i]) / 3 == a)
-                own[c.watchSlot(list.watches[i])] = 1;
-    }
-    for (size_t k = 0; k < c.countWatchers.size(); ++k)
-        for (const LOOKAHEADCACHE::WATCHGROUPS::GROUP& group : c.countWatchers[k].groups)
-            for (LOOKAHEADCACHE::WATCH w : group.watches) {
-                if (!c.watchLive(w)) continue;
-                for (const LOOKAHEADCACHE::COUNTDELTA& d : c.countDeltas(c.watchSlot(w)))
-                    if (d.aggregate == int32_t(k) && d.raised == group.first && d.lowered == group.second)
-                        ++groups[c.watchSlot(w)];
-            }
-    for (uint32_t slot = 0; slot < c.slotStates.size(); ++slot) {
-        if (!c.slotValid(slot)) continue;
-        if (!own[slot]) return f.broken("the own-atom watch of the kept record in slot", slot, 0, 1);
-        const size_t changes = c.slotCounts.empty() ? 0 : c.countDeltas(slot).size();
-        if (groups[slot] != changes) return f.broken("the count watches of the kept record in slot", slot, groups[slot], changes);
-    }
-    return false;
-}
-
-// The bookkeeping of kept units between computations: the sums over units,
-// the heap of entries and the twins, recomputed from the units.
-bool keptUnitsBroken(const MODELGENERATOR& g, INVARIANTFINDING& f) {
-    const KEPTCANDIDATES& k = g.kept;
-    if (!k.active || k.inPass) return false;
-    const size_t n = k.looked.size();
-    uint64_t literals = 0, sum = 0, lookaheads = 0, consistent = 0, looked = 0, atoms = 0;
-    for (size_t a = 0; a < n; ++a) {
-        const uint64_t p = k.positivePT[a] ? uint32_t(k.positiveCount[a]) : 0;
-        literals += uint64_t(k.positivePT[a]) + k.negativePT[a];
-        sum += (k.positivePT[a] ? p : 0) + (k.negativePT[a] ? p + uint32_t(k.negativeCount[a]) : 0);
-        lookaheads += k.unitLookaheads[a];
-        atoms += k.unitAtoms[a];
-        consistent += k.unitConsistent[a];
-        looked += k.looked[a] != 0;
-        if (k.twin[a] >= 0 && k.twinOwner[size_t(k.twin[a])] != int32_t(a))
-            return f.broken("the owner of the twin head atom of unit", a, k.twinOwner[size_t(k.twin[a])], a);
-    }
-    if (k.literals != literals) return f.broken("the kept possibly-true literals", k.literals, literals);
-    if (k.weightSum != sum) return f.broken("the kept weight sum", k.weightSum, sum);
-    if (k.totalLookaheads != lookaheads) return f.broken("the kept lookaheads", k.totalLookaheads, lookaheads);
-    if (k.totalAtoms != atoms) return f.broken("the atoms of the kept lookaheads", k.totalAtoms, atoms);
-    if (k.totalConsistent != consistent) return f.broken("the kept consistent lookaheads", k.totalConsistent, consistent);
-    if (k.lookedUnits != looked) return f.broken("the kept units that looked ahead", k.lookedUnits, looked);
-    uint64_t prefix = 0;  // of the Fenwick tree over every unit
-    for (size_t i = n; i > 0; i -= i & (~i + 1)) prefix += k.lookaheadTree[i];
-    if (prefix != lookaheads) return f.broken("the kept lookaheads' prefix sum", prefix, lookaheads);
-    if (k.heap.size() + k.freeEntries.size() != k.entries.size())
-        return f.broken("the kept entries in the heap", k.heap.size(), k.entries.size() - k.freeEntries.size());
-    for (size_t i = 0; i < k.heap.size(); ++i) {
-        const int32_t id = k.heap[i].id;
-        const KEPTENTRY& e = k.entries[size_t(id)];
-        if (k.heapIndex[size_t(id)] != i) return f.broken("the heap place of kept entry", id, k.heapIndex[size_t(id)], i);
-        if (e.position != k.heap[i].position || k.entryOf[e.position] != id)
-            return f.broken("the position of kept entry", id, int64_t(e.position), int64_t(k.heap[i].position));
-        const size_t w = g.keyShape.width;
-        if (i > 0 && g.keptKeyBetter(k.heapKeys.data() + i * w, e.position, k.heapKeys.data() + (i - 1) / 2 * w,
-                                     k.heap[(i - 1) / 2].position))
-            return f.broken("the heap order at kept entry", id, 0, 1);
-    }
-    return false;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -357,7 +250,7 @@ bool MODELGENERATOR::fullInvariantBroken(const INTERPRETATION& I, INVARIANTFINDI
         if (constraintBroken(w, w.counters[0], w.counters + 1, k, true, I, f)) return true;
     }
     if (aggregatesBroken(I, f)) return true;
-    if (keptRecordsBroken(*this, f) || keptUnitsBroken(*this, f)) return true;
+    if (reuse.brokenInvariant(f) || kept.brokenInvariant(*this, f)) return true;
     if (logBroken(*this, I, f) || trailBroken(counterTrail, "the level starts of the counter trail", f) ||
         trailBroken(supportTrail, "the level starts of the support trail", f) || checkAtomsBroken(*this, I, f))
         return true;

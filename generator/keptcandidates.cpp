@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "generator/heuristics.h"
+#include "generator/invariantfinding.h"
 #include "generator/modelgenerator.h"
 
 namespace veltra {
@@ -25,44 +26,39 @@ uint64_t treePrefix(const std::vector<uint64_t>& tree, int32_t unit) {
 
 }  // namespace
 
-void MODELGENERATOR::startKeptCandidates(const INTERPRETATION& I) {
-    const bool wanted = kept.wanted;
-    kept = KEPTCANDIDATES();
-    kept.wanted = wanted;
-    kept.active = true;
+void KEPTCANDIDATES::start(MODELGENERATOR& g, const INTERPRETATION& I) {
+    const bool wanted = u.wanted;
+    u = UNITS();
+    u.wanted = wanted;
+    u.active = true;
     const size_t n = I.values.size();
-    kept.countDirty.assign(n, 1);
-    kept.countDirtyList.resize(n);
-    for (size_t a = 0; a < n; ++a) kept.countDirtyList[a] = int32_t(a);
-    kept.dirtyUnits.assign(n / 64 + 1, ~uint64_t(0));
-    kept.dirtyUnits.back() = (uint64_t(1) << (n % 64)) - 1;
-    kept.positivePT.assign(n, 0);
-    kept.negativePT.assign(n, 0);
-    kept.positiveCount.assign(n, 0);
-    kept.negativeCount.assign(n, 0);
-    kept.looked.assign(n, 0);
-    kept.isVolatile.assign(n, 0);
-    kept.twin.assign(n, -1);
-    kept.twinOwner.assign(n, -1);
-    kept.unitConsistent.assign(n, 0);
-    kept.unitLookaheads.assign(n, 0);
-    kept.unitAtoms.assign(n, 0);
-    kept.lookaheadTree.assign(n + 1, 0);
-    kept.entryOf.assign(3 * n, -1);
-    if (cache.costSlotCount != 0) {
-        kept.passBase = I.cost.values;
-        kept.costSeen = I.cost.values;
-        kept.boundSeen = boundChanges;
+    u.countDirty.assign(n, 1);
+    u.countDirtyList.resize(n);
+    for (size_t a = 0; a < n; ++a) u.countDirtyList[a] = int32_t(a);
+    u.dirtyUnits.assign(n / 64 + 1, ~uint64_t(0));
+    u.dirtyUnits.back() = (uint64_t(1) << (n % 64)) - 1;
+    u.positivePT.assign(n, 0);
+    u.negativePT.assign(n, 0);
+    u.positiveCount.assign(n, 0);
+    u.negativeCount.assign(n, 0);
+    u.looked.assign(n, 0);
+    u.isVolatile.assign(n, 0);
+    u.twin.assign(n, -1);
+    u.twinOwner.assign(n, -1);
+    u.unitConsistent.assign(n, 0);
+    u.unitLookaheads.assign(n, 0);
+    u.unitAtoms.assign(n, 0);
+    u.lookaheadTree.assign(n + 1, 0);
+    u.entryOf.assign(entriesPerUnit * n, -1);
+    if (costSlotCount != 0) {
+        u.passBase = I.cost.values;
+        u.costSeen = I.cost.values;
+        u.boundSeen = g.boundChanges;
     }
 }
 
-void MODELGENERATOR::markKeptUnit(int32_t a) {
-    assert(a >= 0 && size_t(a) < kept.looked.size());
-    kept.dirtyUnits[size_t(a) >> 6] |= uint64_t(1) << (a & 63);
-}
-
-int32_t MODELGENERATOR::nextDirtyUnit(int32_t from) const {
-    const std::vector<uint64_t>& bits = kept.dirtyUnits;
+int32_t KEPTCANDIDATES::nextDirtyUnit(int32_t from) const {
+    const std::vector<uint64_t>& bits = u.dirtyUnits;
     size_t w = size_t(from) >> 6;
     if (w >= bits.size()) return -1;
     uint64_t word = bits[w] & (~uint64_t(0) << (from & 63));
@@ -73,22 +69,9 @@ int32_t MODELGENERATOR::nextDirtyUnit(int32_t from) const {
     return int32_t(w * 64 + size_t(__builtin_ctzll(word)));
 }
 
-void MODELGENERATOR::keptRecordDropped(int32_t a) {
-    markKeptUnit(a);
-    // A twin head atom's record is taken by the unit that ranked it.
-    if (kept.twinOwner[a] >= 0) markKeptUnit(kept.twinOwner[a]);
-}
-
-bool MODELGENERATOR::triedPositive(int32_t x) const {
-    if (!kept.inPass) return ptTriedPositive[x];
-    // Units before the one being redone are final for this computation.
-    const int32_t p = kept.position;
-    return (x < p && (kept.looked[x] & 1)) || (kept.twinOwner[x] >= 0 && kept.twinOwner[x] < p);
-}
-
-void MODELGENERATOR::recountKeptUnit(int32_t a, const INTERPRETATION& I) {
-    KEPTCANDIDATES& k = kept;
-    ++work.possiblyTrueAtomsVisited;
+void KEPTCANDIDATES::recountUnit(MODELGENERATOR& g, int32_t a, const INTERPRETATION& I) {
+    UNITS& k = u;
+    ++g.work.possiblyTrueAtomsVisited;
     // The unit's share of the counting pass: one literal per possibly-true
     // side; the positive weight is summed again with the negative one.
     auto share = [&k, a](uint64_t& literals, uint64_t& sum) {
@@ -101,25 +84,25 @@ void MODELGENERATOR::recountKeptUnit(int32_t a, const INTERPRETATION& I) {
     assert(k.literals >= literals && k.weightSum >= sum);
     k.literals -= literals;
     k.weightSum -= sum;
-    k.positivePT[a] = positivePossiblyTrue(a, I);
-    k.positiveCount[a] = k.positivePT[a] ? binaryOccurrences(a, false) : 0;
-    k.negativePT[a] = negativePossiblyTrue(a, I);
-    k.negativeCount[a] = k.negativePT[a] ? binaryOccurrences(a, true) : 0;
+    k.positivePT[a] = g.positivePossiblyTrue(a, I);
+    k.positiveCount[a] = k.positivePT[a] ? g.binaryOccurrences(a, false) : 0;
+    k.negativePT[a] = g.negativePossiblyTrue(a, I);
+    k.negativeCount[a] = k.negativePT[a] ? g.binaryOccurrences(a, true) : 0;
     share(literals, sum);
     k.literals += literals;
     k.weightSum += sum;
 }
 
-bool MODELGENERATOR::keptKeyBetter(const __int128* x, uint64_t xPosition, const __int128* y,
-                                  uint64_t yPosition) const {
+bool KEPTCANDIDATES::keyBetter(const __int128* x, uint64_t xPosition, const __int128* y,
+                               uint64_t yPosition) const {
     const size_t n = keyShape.width;
     for (size_t i = 0; i < n; ++i)
         if (x[i] != y[i]) return x[i] > y[i];
     return xPosition > yPosition;  // equal: the later one
 }
 
-void MODELGENERATOR::siftKeptEntry(uint32_t i) {
-    KEPTCANDIDATES& k = kept;
+void KEPTCANDIDATES::sift(uint32_t i) {
+    UNITS& k = u;
     const size_t n = keyShape.width;
     auto keyAt = [&k, n](uint32_t at) { return k.heapKeys.data() + size_t(at) * n; };
     auto move = [&k, n, &keyAt](uint32_t to, uint32_t from) {
@@ -135,7 +118,7 @@ void MODELGENERATOR::siftKeptEntry(uint32_t i) {
     __int128* aside = k.siftKey.data();
     for (size_t j = 0; j < n; ++j) aside[j] = keyAt(i)[j];  // a few criteria: no call
     const __int128* key = aside;
-    while (i > 0 && keptKeyBetter(key, e.position, keyAt((i - 1) / 2), k.heap[(i - 1) / 2].position)) {
+    while (i > 0 && keyBetter(key, e.position, keyAt((i - 1) / 2), k.heap[(i - 1) / 2].position)) {
         move(i, (i - 1) / 2);
         i = (i - 1) / 2;
     }
@@ -144,7 +127,7 @@ void MODELGENERATOR::siftKeptEntry(uint32_t i) {
         const __int128* bestKey = key;
         uint64_t bestPosition = e.position;
         for (uint32_t c = 2 * i + 1; c <= 2 * i + 2 && c < k.heap.size(); ++c)
-            if (keptKeyBetter(keyAt(c), k.heap[c].position, bestKey, bestPosition)) {
+            if (keyBetter(keyAt(c), k.heap[c].position, bestKey, bestPosition)) {
                 best = c;
                 bestKey = keyAt(c);
                 bestPosition = k.heap[c].position;
@@ -158,26 +141,27 @@ void MODELGENERATOR::siftKeptEntry(uint32_t i) {
     for (size_t j = 0; j < n; ++j) to[j] = key[j];
     k.heapIndex[size_t(e.id)] = i;
     // The heap order holds at i: its parent is not worse.
-    assert(i == 0 || !keptKeyBetter(to, e.position, keyAt((i - 1) / 2), k.heap[(i - 1) / 2].position));
+    assert(i == 0 || !keyBetter(to, e.position, keyAt((i - 1) / 2), k.heap[(i - 1) / 2].position));
 }
 
-void MODELGENERATOR::keepEntry(int32_t unit, int sub, int32_t atom, bool negative, const HEURISTICINFO& record,
+void KEPTCANDIDATES::keepEntry(MODELGENERATOR& g, int sub, int32_t atom, bool negative, const HEURISTICINFO& record,
                                const HEURISTICINFO* complement) {
-    KEPTCANDIDATES& k = kept;
+    UNITS& k = u;
+    const int32_t unit = k.position;
     const size_t n = keyShape.width;
     // Entries are ranked by the unit being redone only, at its own positions.
-    assert(k.inPass && unit == k.position && sub >= 0 && sub < 3);
-    int32_t& slot = k.entryOf[size_t(unit) * 3 + size_t(sub)];
+    assert(k.inPass && unit == k.position && sub >= 0 && sub < int(entriesPerUnit));
+    int32_t& slot = k.entryOf[size_t(unit) * entriesPerUnit + size_t(sub)];
     k.refreshed |= uint8_t(1u << sub);
     int32_t id = slot;
     if (id >= 0) {
         // The unit's entry of last time at the same position: it moves in
         // the heap only when its key changed.
         k.scratchKey.resize(n);
-        keptKey(record, complement, k.scratchKey.data());
+        keyOf(g, record, complement, k.scratchKey.data());
         keepEntryCosts(id, record, complement);
         KEPTENTRY& e = k.entries[size_t(id)];
-        assert(e.position == uint64_t(unit) * 3 + uint64_t(sub) && k.heap[k.heapIndex[size_t(id)]].id == id);
+        assert(e.position == uint64_t(unit) * entriesPerUnit + uint64_t(sub) && k.heap[k.heapIndex[size_t(id)]].id == id);
         e.atom = atom;
         e.negative = negative;
         e.hasComplement = complement != nullptr;
@@ -187,7 +171,7 @@ void MODELGENERATOR::keepEntry(int32_t unit, int sub, int32_t atom, bool negativ
         __int128* key = k.heapKeys.data() + size_t(at) * n;
         if (!std::equal(key, key + n, k.scratchKey.data())) {
             std::copy(k.scratchKey.begin(), k.scratchKey.end(), key);
-            siftKeptEntry(at);
+            sift(at);
         }
         return;
     }
@@ -198,40 +182,41 @@ void MODELGENERATOR::keepEntry(int32_t unit, int sub, int32_t atom, bool negativ
         id = int32_t(k.entries.size());
         k.entries.emplace_back();
         k.heapIndex.push_back(0);
-        k.entryCosts.resize(k.entries.size() * 4 * cache.costSlotCount);
+        k.entryCosts.resize(k.entries.size() * 4 * costSlotCount);
     }
     keepEntryCosts(id, record, complement);
     KEPTENTRY& e = k.entries[size_t(id)];
     e.atom = atom;
     e.negative = negative;
     e.hasComplement = complement != nullptr;
-    e.position = uint64_t(unit) * 3 + uint64_t(sub);
+    e.position = uint64_t(unit) * entriesPerUnit + uint64_t(sub);
     record.getCounters(e.own);
     if (complement) complement->getCounters(e.complement);
     const uint32_t at = uint32_t(k.heap.size());
     k.heap.push_back(KEPTSLOT{e.position, id});
     k.heapKeys.resize(k.heap.size() * n);
-    keptKey(record, complement, k.heapKeys.data() + size_t(at) * n);
+    keyOf(g, record, complement, k.heapKeys.data() + size_t(at) * n);
     slot = id;
     k.heapIndex[size_t(id)] = at;
-    siftKeptEntry(at);
+    sift(at);
 }
 
-void MODELGENERATOR::keptKey(const HEURISTICINFO& record, const HEURISTICINFO* complement, __int128* key) const {
+void KEPTCANDIDATES::keyOf(const MODELGENERATOR& g, const HEURISTICINFO& record, const HEURISTICINFO* complement,
+                           __int128* key) const {
     if (keyShape.packed)
         packedKey(*keyShape.plan, record, complement, key);
     else
-        rankingKey(record, complement, heuristicCriteria, combineKinds, settings.complementPT, key,
-                   kept.passBase.data(), cache.costSlotCount);
+        rankingKey(record, complement, g.heuristicCriteria, g.combineKinds, g.settings.complementPT, key,
+                   u.passBase.data(), costSlotCount);
 }
 
-void MODELGENERATOR::keepEntryCosts(int32_t id, const HEURISTICINFO& record, const HEURISTICINFO* complement) {
-    const uint32_t L = cache.costSlotCount;
+void KEPTCANDIDATES::keepEntryCosts(int32_t id, const HEURISTICINFO& record, const HEURISTICINFO* complement) {
+    const uint32_t L = costSlotCount;
     if (L == 0) return;
-    uint64_t* c = kept.entryCosts.data() + size_t(id) * 4 * L;
+    uint64_t* c = u.entryCosts.data() + size_t(id) * 4 * L;
     auto put = [&](const HEURISTICINFO& x, uint64_t* to) {
         for (uint32_t i = 0; i < L; ++i) {
-            to[i] = x.resultingCost->values[i] - kept.passBase[i];
+            to[i] = x.resultingCost->values[i] - u.passBase[i];
             to[L + i] = x.satisfiedWeakCost->values[i];
         }
     };
@@ -239,8 +224,8 @@ void MODELGENERATOR::keepEntryCosts(int32_t id, const HEURISTICINFO& record, con
     if (complement) put(*complement, c + 2 * L);
 }
 
-void MODELGENERATOR::dropKeptEntry(int32_t id) {
-    KEPTCANDIDATES& k = kept;
+void KEPTCANDIDATES::dropEntry(int32_t id) {
+    UNITS& k = u;
     const size_t n = keyShape.width;
     const uint32_t i = k.heapIndex[size_t(id)];
     assert(i < k.heap.size() && k.heap[i].id == id);
@@ -253,23 +238,23 @@ void MODELGENERATOR::dropKeptEntry(int32_t id) {
     }
     k.heap.pop_back();
     k.heapKeys.resize(k.heap.size() * n);
-    if (i != last) siftKeptEntry(i);
+    if (i != last) sift(i);
     k.freeEntries.push_back(id);
 }
 
-void MODELGENERATOR::fillFromKeptEntries(PTCANDIDATES& list) {
+void KEPTCANDIDATES::fillFromEntries(PTCANDIDATES& list) {
     // The best capacity entries: a heap's best few lie near its root.
     list.clear();
-    const auto& heap = kept.heap;
-    const __int128* keys = kept.heapKeys.data();
+    const auto& heap = u.heap;
+    const __int128* keys = u.heapKeys.data();
     const size_t n = keyShape.width;
-    std::vector<uint32_t>& frontier = kept.frontier;
+    std::vector<uint32_t>& frontier = u.frontier;
     frontier.clear();
     if (!heap.empty()) frontier.push_back(0);
     while (list.entryCount < list.capacity && !frontier.empty()) {
         size_t best = 0;
         for (size_t j = 1; j < frontier.size(); ++j)
-            if (keptKeyBetter(keys + size_t(frontier[j]) * n, heap[frontier[j]].position,
+            if (keyBetter(keys + size_t(frontier[j]) * n, heap[frontier[j]].position,
                               keys + size_t(frontier[best]) * n, heap[frontier[best]].position))
                 best = j;
         const uint32_t i = frontier[best];
@@ -277,7 +262,7 @@ void MODELGENERATOR::fillFromKeptEntries(PTCANDIDATES& list) {
         frontier.pop_back();
         for (uint32_t c = 2 * i + 1; c <= 2 * i + 2 && c < heap.size(); ++c) frontier.push_back(c);
 
-        const KEPTENTRY& k = kept.entries[size_t(heap[i].id)];
+        const KEPTENTRY& k = u.entries[size_t(heap[i].id)];
         std::unique_ptr<PTCANDIDATE> e = list.spare ? std::move(list.spare) : std::make_unique<PTCANDIDATE>();
         e->atom = k.atom;
         e->negative = k.negative != 0;
@@ -288,15 +273,15 @@ void MODELGENERATOR::fillFromKeptEntries(PTCANDIDATES& list) {
             if (!e->complementInfo) e->complementInfo = std::make_unique<HEURISTICINFO>();
             e->complementInfo->setCounters(k.complement);
         }
-        if (cache.costSlotCount != 0) {
+        if (costSlotCount != 0) {
             // The costs at the computation's base.
-            const uint32_t L = cache.costSlotCount;
-            const uint64_t* c = kept.entryCosts.data() + size_t(heap[i].id) * 4 * L;
+            const uint32_t L = costSlotCount;
+            const uint64_t* c = u.entryCosts.data() + size_t(heap[i].id) * 4 * L;
             auto put = [&](HEURISTICINFO& x, const uint64_t* from) {
                 if (!x.resultingCost) x.resultingCost = std::make_unique<COSTVECTOR>(L);
                 if (!x.satisfiedWeakCost) x.satisfiedWeakCost = std::make_unique<COSTVECTOR>(L);
                 for (uint32_t j = 0; j < L; ++j) {
-                    x.resultingCost->values[j] = kept.passBase[j] + from[j];
+                    x.resultingCost->values[j] = u.passBase[j] + from[j];
                     x.satisfiedWeakCost->values[j] = from[L + j];
                 }
             };
@@ -309,9 +294,9 @@ void MODELGENERATOR::fillFromKeptEntries(PTCANDIDATES& list) {
     }
 }
 
-bool MODELGENERATOR::redoKeptUnit(PTCANDIDATES& list, int32_t a, uint32_t& failed, INTERPRETATION& I) {
-    KEPTCANDIDATES& k = kept;
-    ++work.possiblyTrueAtomsVisited;
+bool KEPTCANDIDATES::redoUnit(MODELGENERATOR& g, PTCANDIDATES& list, int32_t a, uint32_t& failed, INTERPRETATION& I) {
+    UNITS& k = u;
+    ++g.work.possiblyTrueAtomsVisited;
     // Forget what the unit did last time; its entries are refreshed in
     // place, and those not ranked again dropped afterwards.
     k.refreshed = 0;
@@ -325,7 +310,7 @@ bool MODELGENERATOR::redoKeptUnit(PTCANDIDATES& list, int32_t a, uint32_t& faile
     k.totalConsistent -= k.unitConsistent[a];
 
     // The unit's share of the lookahead pass.
-    const uint64_t before = lookaheadsPerformed, atomsBefore = work.lookaheadAtomsPerformed;
+    const uint64_t before = g.lookaheadsPerformed, atomsBefore = g.work.lookaheadAtomsPerformed;
     uint32_t consistent = 0;
     bool ok = true;
     k.unkeptLookahead = false;
@@ -334,28 +319,28 @@ bool MODELGENERATOR::redoKeptUnit(PTCANDIDATES& list, int32_t a, uint32_t& faile
     if (weight >= k.average) {
         for (int side = 0; side < 2 && ok; ++side) {
             const bool negative = side == 1;
-            if (!negative && triedPositive(a)) continue;
-            if (!(negative ? negativePossiblyTrue(a, I) : positivePossiblyTrue(a, I))) continue;
+            if (!negative && g.triedPositive(a)) continue;
+            if (!(negative ? g.negativePossiblyTrue(a, I) : g.positivePossiblyTrue(a, I))) continue;
             k.looked[a] |= negative ? 2 : 1;
-            ok = lookaheadLiteral(list, a, negative, consistent, failed, I);
+            ok = g.lookaheadLiteral(list, a, negative, consistent, failed, I);
         }
     }
 
     // What it did now.
-    for (size_t sub = 0; sub < 3; ++sub) {
-        int32_t& id = k.entryOf[size_t(a) * 3 + sub];
+    for (size_t sub = 0; sub < entriesPerUnit; ++sub) {
+        int32_t& id = k.entryOf[size_t(a) * entriesPerUnit + sub];
         if (id >= 0 && !(k.refreshed & (1u << sub))) {
-            dropKeptEntry(id);
+            dropEntry(id);
             id = -1;
         }
     }
     k.unitConsistent[a] = consistent;
     k.totalConsistent += consistent;
-    const uint64_t count = lookaheadsPerformed - before;
+    const uint64_t count = g.lookaheadsPerformed - before;
     treeAdd(k.lookaheadTree, a, count - k.unitLookaheads[a]);
     k.totalLookaheads += count - k.unitLookaheads[a];
     k.unitLookaheads[a] = count;
-    const uint64_t atoms = work.lookaheadAtomsPerformed - atomsBefore;
+    const uint64_t atoms = g.work.lookaheadAtomsPerformed - atomsBefore;
     k.totalAtoms += atoms - k.unitAtoms[a];
     k.unitAtoms[a] = atoms;
     if (k.looked[a]) ++k.lookedUnits;
@@ -367,43 +352,57 @@ bool MODELGENERATOR::redoKeptUnit(PTCANDIDATES& list, int32_t a, uint32_t& faile
 
     // Later units that read a tried mark this unit changed: the atom's
     // own unit and the units whose twin head atom it may be.
-    auto coHeadsAfter = [this, a](int32_t x) {
-        for (uint32_t k : eventList(layout.eventRun(x), EVENTS_HEAD))
-            for (int32_t h : headAtoms(ruleAt(k)))
-                if (h > a) markKeptUnit(h);
+    auto coHeadsAfter = [this, &g, a](int32_t x) {
+        for (uint32_t k : eventList(g.layout.eventRun(x), EVENTS_HEAD))
+            for (int32_t h : g.headAtoms(g.ruleAt(k)))
+                if (h > a) markUnit(h);
     };
     if ((oldLooked & 1) != (k.looked[a] & 1)) coHeadsAfter(a);
     if (oldTwin != k.twin[a])
         for (int32_t h : {oldTwin, k.twin[a]})
             if (h >= 0) {
-                if (h > a) markKeptUnit(h);
+                if (h > a) markUnit(h);
                 coHeadsAfter(h);
             }
 
     // Complements asserted by failed lookaheads: what they changed.
-    if (cache.on) syncLookaheadCache(I);
+    if (g.reuse.on()) g.reuse.sync(g, I);
     return ok;
 }
 
-bool MODELGENERATOR::computeKeptPossiblyTrue(PTCANDIDATES& list, INTERPRETATION& I) {
-    KEPTCANDIDATES& k = kept;
+bool KEPTCANDIDATES::compute(MODELGENERATOR& g, PTCANDIDATES& list, INTERPRETATION& I) {
     list.clear();
-    k.endedInPasses = false;
-    syncLookaheadCache(I);
-    if (cache.costSlotCount != 0) {
+    u.endedInPasses = false;
+    g.reuse.sync(g, I);
+    if (costSlotCount != 0) {
         // Entries ranked after the cost rose within the last pass rank
         // at another base than the rest: every unit is ranked again.
-        if (k.mixedBases) {
-            k.mixedBases = false;
-            for (int32_t a = 0; a < int32_t(k.looked.size()); ++a) markKeptUnit(a);
+        if (u.mixedBases) {
+            u.mixedBases = false;
+            for (int32_t a = 0; a < int32_t(u.looked.size()); ++a) markUnit(a);
         }
-        markCostlyKeptRecords(I);
-        k.passBase = I.cost.values;
+        markCostlyRecords(g, I);
+        u.passBase = I.cost.values;
     }
+    recountDirtyUnits(g, I);
+    uint32_t failed = 0;
+    const uint64_t base = g.lookaheadsPerformed, atomsBase = g.work.lookaheadAtomsPerformed;
+    bool reuseStopped = false;
+    if (!lookaheadPass(g, list, failed, reuseStopped, I)) return false;
+    g.lookaheadsPerformed = uint32_t(base + u.totalLookaheads);
+    g.work.lookaheadAtomsPerformed = atomsBase + u.totalAtoms;
+    if (u.lookedUnits > 0) ++g.choicePoints;
+    if (u.totalConsistent == 0 && failed > 0) return finishInPasses(g, list, I);
+    fillFromEntries(list);
+    if (reuseStopped) reset();
+    return true;
+}
 
+void KEPTCANDIDATES::recountDirtyUnits(MODELGENERATOR& g, const INTERPRETATION& I) {
+    UNITS& k = u;
     // Under verifyReuse 2 every unit is redone, so that every record the
     // units stand on is verified.
-    if (settings.verifyReuse == 2)
+    if (g.settings.verifyReuse == 2)
         for (int32_t a = 0; a < int32_t(k.looked.size()); ++a)
             if (!k.countDirty[a]) {
                 k.countDirty[a] = 1;
@@ -413,99 +412,96 @@ bool MODELGENERATOR::computeKeptPossiblyTrue(PTCANDIDATES& list, INTERPRETATION&
     // lookahead whose record was not kept.
     for (int32_t a : k.volatileUnits) {
         k.isVolatile[a] = 0;
-        markKeptUnit(a);
+        markUnit(a);
     }
     k.volatileUnits.clear();
     for (int32_t a : k.countDirtyList) {
         k.countDirty[a] = 0;
-        recountKeptUnit(a, I);
-        markKeptUnit(a);
+        recountUnit(g, a, I);
+        markUnit(a);
     }
     k.countDirtyList.clear();
     uint64_t average = 0;
-    if (k.literals != 0 && level >= 2 && k.weightSum != 0) average = std::max<uint64_t>(k.weightSum / k.literals, 1);
+    if (k.literals != 0 && g.level >= 2 && k.weightSum != 0) average = std::max<uint64_t>(k.weightSum / k.literals, 1);
     if (k.averageKnown && average != k.average) {
         // The units whose weight the filter now judges otherwise.
         const uint64_t lo = std::min(average, k.average), hi = std::max(average, k.average);
-        work.possiblyTrueAtomsVisited += k.looked.size();
+        g.work.possiblyTrueAtomsVisited += k.looked.size();
         for (int32_t a = 0; a < int32_t(k.looked.size()); ++a) {
             const uint64_t weight = uint64_t(k.positivePT[a] ? uint32_t(k.positiveCount[a]) : 0) +
                                     (k.negativePT[a] ? uint32_t(k.negativeCount[a]) : 0);
-            if (weight >= lo && weight < hi) markKeptUnit(a);
+            if (weight >= lo && weight < hi) markUnit(a);
         }
     }
     k.average = average;
     k.averageKnown = true;
+}
 
-    // Lookahead pass over the dirty units in index order; units dirtied on
-    // the way join it when they lie ahead, the next computation otherwise.
+bool KEPTCANDIDATES::lookaheadPass(MODELGENERATOR& g, PTCANDIDATES& list, uint32_t& failed, bool& reuseStopped,
+                                   INTERPRETATION& I) {
+    UNITS& k = u;
+    // Over the dirty units in index order; units dirtied on the way join it
+    // when they lie ahead, the next computation otherwise.
     k.inPass = true;
-    const uint64_t base = lookaheadsPerformed, atomsBase = work.lookaheadAtomsPerformed;
-    uint32_t failed = 0;
-    bool cacheStopped = false;
+    const uint64_t base = g.lookaheadsPerformed;
     for (int32_t a = nextDirtyUnit(0); a >= 0; a = nextDirtyUnit(a + 1)) {
         // Units are redone in index order, each once.
         assert(a > k.position);
         k.dirtyUnits[size_t(a) >> 6] &= ~(uint64_t(1) << (a & 63));
         k.position = a;
-        if (!redoKeptUnit(list, a, failed, I)) {
+        if (!redoUnit(g, list, a, failed, I)) {
             // The level is inconsistent: the lookaheads up to this unit
             // count; the units not reached stay dirty.
-            lookaheadsPerformed = base + treePrefix(k.lookaheadTree, a);
-            ++choicePoints;
+            g.lookaheadsPerformed = uint32_t(base + treePrefix(k.lookaheadTree, a));
+            ++g.choicePoints;
             k.inPass = false;
             k.position = -1;
-            if (!cache.on) kept = KEPTCANDIDATES();
+            if (!g.reuse.on()) reset();
             return false;
         }
-        if (cache.costSlotCount != 0 && cache.on && I.cost.values != k.passBase && costRaisesKeptCost(I)) {
+        if (costSlotCount != 0 && g.reuse.on() && I.cost.values != k.passBase && costRaisesKeptCost(I)) {
             // A failed lookahead's complement raised the cost: the later
             // units rank from it, as a pass without kept units would.
-            for (int32_t x = a + 1; x < int32_t(k.looked.size()); ++x) markKeptUnit(x);
+            for (int32_t x = a + 1; x < int32_t(k.looked.size()); ++x) markUnit(x);
         }
-        if (!cache.on && !cacheStopped) {
+        if (!g.reuse.on() && !reuseStopped) {
             // Without kept records nothing tells which unit changed: every
             // later one is redone, and the kept units end with this pass.
-            cacheStopped = true;
-            for (int32_t x = a + 1; x < int32_t(k.looked.size()); ++x) markKeptUnit(x);
+            reuseStopped = true;
+            for (int32_t x = a + 1; x < int32_t(k.looked.size()); ++x) markUnit(x);
         }
     }
     k.inPass = false;
     k.position = -1;
-    lookaheadsPerformed = base + k.totalLookaheads;
-    work.lookaheadAtomsPerformed = atomsBase + k.totalAtoms;
-    if (k.lookedUnits > 0) ++choicePoints;
-
-    if (k.totalConsistent == 0 && failed > 0) {
-        // Every lookahead failed: the passes go on as without kept units,
-        // from their marks and weights, and the kept units start afresh.
-        const size_t n = k.looked.size();
-        for (size_t a = 0; a < n; ++a) {
-            ptTriedPositive[a] = (k.looked[a] & 1) || k.twinOwner[a] >= 0;
-            ptTriedNegative[a] = (k.looked[a] & 2) != 0;
-            ptPositiveWeight[a] = k.positivePT[a] ? k.positiveCount[a] : 0;
-            ptNegativeWeight[a] = k.negativePT[a] ? k.negativeCount[a] : 0;
-        }
-        fillFromKeptEntries(list);
-        const bool ok = possiblyTruePasses(list, false, I);
-        if (cache.on)
-            startKeptCandidates(I);
-        else
-            kept = KEPTCANDIDATES();
-        kept.endedInPasses = true;
-        return ok;
-    }
-    fillFromKeptEntries(list);
-    if (cacheStopped) kept = KEPTCANDIDATES();
     return true;
+}
+
+bool KEPTCANDIDATES::finishInPasses(MODELGENERATOR& g, PTCANDIDATES& list, INTERPRETATION& I) {
+    // The passes go on as without kept units, from their marks and weights,
+    // and the kept units start afresh.
+    const size_t n = u.looked.size();
+    for (size_t a = 0; a < n; ++a) {
+        g.ptTriedPositive[a] = (u.looked[a] & 1) || u.twinOwner[a] >= 0;
+        g.ptTriedNegative[a] = (u.looked[a] & 2) != 0;
+        g.ptPositiveWeight[a] = u.positivePT[a] ? u.positiveCount[a] : 0;
+        g.ptNegativeWeight[a] = u.negativePT[a] ? u.negativeCount[a] : 0;
+    }
+    fillFromEntries(list);
+    const bool ok = g.possiblyTruePasses(list, false, I);
+    if (g.reuse.on())
+        start(g, I);
+    else
+        reset();
+    u.endedInPasses = true;
+    return ok;
 }
 
 // Whether the cost rose past the last one the pass ranked from (once per
 // rise: the units after it are then marked).
-bool MODELGENERATOR::costRaisesKeptCost(const INTERPRETATION& I) {
-    if (I.cost.values == kept.costSeen) return false;
-    kept.costSeen = I.cost.values;
-    kept.mixedBases = true;
+bool KEPTCANDIDATES::costRaisesKeptCost(const INTERPRETATION& I) {
+    if (I.cost.values == u.costSeen) return false;
+    u.costSeen = I.cost.values;
+    u.mixedBases = true;
     return true;
 }
 
@@ -513,24 +509,43 @@ bool MODELGENERATOR::costRaisesKeptCost(const INTERPRETATION& I) {
 // can exceed the bound from the cost with the record's added: when the cost
 // rose or the bound tightened since the last look, the units of records
 // that lost that are redone.
-void MODELGENERATOR::markCostlyKeptRecords(const INTERPRETATION& I) {
-    KEPTCANDIDATES& k = kept;
-    if (I.cost.values == k.costSeen && boundChanges == k.boundSeen) return;
+void KEPTCANDIDATES::markCostlyRecords(const MODELGENERATOR& g, const INTERPRETATION& I) {
+    UNITS& k = u;
+    if (I.cost.values == k.costSeen && g.boundChanges == k.boundSeen) return;
     k.costSeen = I.cost.values;
-    k.boundSeen = boundChanges;
-    if (!bestCost) return;
+    k.boundSeen = g.boundChanges;
+    if (!g.bestCost) return;
     bool bounded = false;
-    for (size_t i = 0; i < bestCost->size(); ++i) bounded |= !bestCost->isUnbounded(i);
+    for (size_t i = 0; i < g.bestCost->size(); ++i) bounded |= !g.bestCost->isUnbounded(i);
     if (!bounded) return;
-    const uint32_t L = cache.costSlotCount;
-    COSTVECTOR& cost = kept.headroomCost;
+    const uint32_t L = costSlotCount;
+    COSTVECTOR& cost = k.headroomCost;
     cost.values.resize(L);
-    for (uint32_t slot = 0; slot < uint32_t(cache.slotStates.size()); ++slot) {
-        if (!cache.slotValid(slot)) continue;
-        const uint64_t* costs = cache.slotCosts.data() + size_t(slot) * 2 * L;
+    for (uint32_t slot = 0; slot < g.reuse.slotCount(); ++slot) {
+        if (!g.reuse.valid(slot)) continue;
+        const uint64_t* costs = g.reuse.costAdded(slot);
         for (uint32_t i = 0; i < L; ++i) cost.values[i] = I.cost.values[i] + costs[i];
-        if (someWeakConstraintCanExceed(cost)) keptRecordDropped(int32_t(slot / 3));
+        if (g.someWeakConstraintCanExceed(cost)) recordDropped(atomOfSlot(slot));
     }
+}
+
+void KEPTCANDIDATES::startRun(const MODELGENERATOR& g, bool reuseOn, bool withCosts, uint32_t costSlots) {
+    u = UNITS();
+    // Records with costs are ranked criterion by criterion, not by key.
+    u.wanted = reuseOn && (withCosts ? criteriaRankByKeyWithCosts(g.heuristicCriteria, g.combineKinds,
+                                                                  g.settings.complementPT)
+                                     : criteriaRankByKey(g.heuristicCriteria));
+    costSlotCount = costSlots;
+    // Without costs the key packs where every criterion allows it; the
+    // head-cycle counters stay 0 without rules in cyclic disjunctive
+    // components.
+    bool headCycles = false;
+    for (const GROUNDRULE& r : *g.groundRules) headCycles = headCycles || r.notHeadCycle == 0;
+    for (int32_t a = 0; a < groundAtomCount && !headCycles; ++a) headCycles = g.inHeadCycleComponent(a);
+    if (!keyShape.plan) keyShape.plan = std::make_unique<PACKEDKEY>();
+    keyShape.packed = costSlotCount == 0 && planPackedKey(g.heuristicCriteria, g.combineKinds, g.settings.complementPT,
+                                                          headCycles, *keyShape.plan);
+    keyShape.width = keyShape.packed ? keyShape.plan->words() : rankingKeyWidth(g.heuristicCriteria, costSlotCount);
 }
 
 }  // namespace veltra

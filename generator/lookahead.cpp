@@ -11,11 +11,6 @@
 
 namespace veltra {
 
-namespace {
-// Failed lookaheads are common when more than one run in sixteen failed.
-bool failuresCommon(uint64_t failed, uint64_t run) { return failed * 16 > run; }
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Possibly-true literals.
 
@@ -153,14 +148,14 @@ bool MODELGENERATOR::nextPossiblyTrueChoice(PTCANDIDATES& list, INTERPRETATION& 
     for (;;) {
         while (!list.candidates.empty() && !candidateStillPossiblyTrue(*list.candidates.front(), I)) list.remove(0);
         if (!list.candidates.empty()) return true;
-        if (kept.wanted && !kept.active && cache.on) startKeptCandidates(I);
+        if (kept.wanted() && !kept.active() && reuse.on()) kept.start(*this, I);
         bool ok;
-        const bool fromKeptUnits = kept.active;
-        if (kept.active) {
+        const bool fromKeptUnits = kept.active();
+        if (kept.active()) {
             if constexpr (checkingInvariants)
                 ok = checkedKeptPossiblyTrue(*this, list, I);
             else
-                ok = computeKeptPossiblyTrue(list, I);
+                ok = kept.compute(*this, list, I);
         } else {
             clearPossiblyTrueMarks();
             ok = computePossiblyTrue(list, I);
@@ -171,12 +166,12 @@ bool MODELGENERATOR::nextPossiblyTrueChoice(PTCANDIDATES& list, INTERPRETATION& 
         // kept units without a literal left (none possibly true), a
         // computation without them would have tried and weighed nothing.
         if (ok && list.candidates.empty() && !settings.negativePT && I.mustBeTrueCount > 0) {
-            if (fromKeptUnits && !kept.endedInPasses) clearPossiblyTrueMarks();
+            if (fromKeptUnits && !kept.endedInPasses()) clearPossiblyTrueMarks();
             negativeFallback = true;
             ok = computePossiblyTrue(list, I);
             negativeFallback = false;
         }
-        if (cache.on) weighReuse();
+        if (reuse.on()) reuse.weigh(*this);
         if (!ok) {
             ++pruningLookaheads;
             return false;
@@ -195,15 +190,15 @@ bool MODELGENERATOR::lookaheadLiteral(PTCANDIDATES& list, int32_t a, bool negati
                                       uint32_t& failed, INTERPRETATION& I) {
     // The literal and, with --complpt, its complement. In a pass over kept
     // units the unit's tried marks and entries are kept with it instead.
-    if (!kept.inPass) {
+    if (!kept.inPass()) {
         if (negative)
             ptTriedNegative[a] = true;
         else
             ptTriedPositive[a] = true;
     }
     auto rank = [&](int sub, int32_t atom, bool neg, const HEURISTICINFO& record, const HEURISTICINFO* other) {
-        if (kept.inPass)
-            keepEntry(kept.position, sub, atom, neg, record, other);
+        if (kept.inPass())
+            kept.keepEntry(*this, sub, atom, neg, record, other);
         else
             considerCandidate(list, atom, neg, record, other, heuristicCriteria, combineKinds, settings.complementPT);
     };
@@ -235,8 +230,8 @@ bool MODELGENERATOR::lookaheadLiteral(PTCANDIDATES& list, int32_t a, bool negati
             break;
         }
     if (h < 0 || triedPositive(h)) return true;
-    if (kept.inPass)
-        kept.twin[a] = h;
+    if (kept.inPass())
+        kept.setTwin(a, h);
     else
         ptTriedPositive[h] = true;
     if (supportCount[h] != 1) {
@@ -277,109 +272,81 @@ bool MODELGENERATOR::lookaheadBothSides(int32_t a, bool negative, INTERPRETATION
     return !failed;
 }
 
-bool MODELGENERATOR::assumeAndPropagate(int32_t a, bool assumeFalse, bool setTrue, INTERPRETATION& I) {
-    // A kept record of the same assumption stands for the propagation.
-    const uint32_t slot = uint32_t(a) * 3 + (assumeFalse ? 0 : setTrue ? 1 : 2);
-    bool verifying = false;
-    if (cache.on) {
-        syncLookaheadCache(I);
-        if (cache.slotValid(slot)) {
-            const LOOKAHEADCACHE::LOOKAHEADSLOT& record = cache.lookaheadSlots[slot];
-            if (cache.costSlotCount == 0 || reuseCostRecord(slot, I)) {
-                assert(I.values[a] == TV_UNDEFINED);
-                assert(keptRecordInRoom(*this, slot, I));
-                currentInfo.setCounters(record.counters);
-                work.lookaheadAtomsPerformed += uint64_t(currentInfo.atomsDecided);
-                // The checked build runs a sample of the propagations anyway.
-                bool sampled = false;
-                if constexpr (checkingInvariants)
-                    sampled = cache.checks.records.due(cache.checks.searchWork(work), currentInfo.atomsDecided + 1);
-                if (!settings.verifyReuse && !sampled) return false;
-                copyRecord(cache.reusedRecord, currentInfo);
-                cache.checks.workBefore = work;
-                verifying = true;
-            }
-        }
-    }
-    if (!verifying) ++work.lookaheadsRun;
+namespace {
 
-    // A level of its own and a fresh record.
-    I.pushMarkers();
-    const size_t logStart = I.atomLog.size();
-    ++level;
-    currentInfo.clearCounters();
-    if (currentInfo.resultingCost)
-        std::fill(currentInfo.resultingCost->values.begin(), currentInfo.resultingCost->values.end(), 0);
-    if (currentInfo.satisfiedWeakCost)
-        std::fill(currentInfo.satisfiedWeakCost->values.begin(), currentInfo.satisfiedWeakCost->values.end(), 0);
-    if (cache.costSlotCount != 0) cache.lookaheadStartCost.assign(I.cost.values.begin(), I.cost.values.end());
+// Whether a lookahead notes its reasons from the start (else a failed one
+// is run again noting them).
+bool lookaheadNotesReasons(const MODELGENERATOR& g) {
+    // Only a failed lookahead's reasons are read, by backjumping: without
+    // the unfounded-set step (whose sources outlive an undo) a propagation
+    // repeats exactly, so while failures are rare one that failed is undone
+    // and run again noting them.
+    const bool commonInRun = KEEPINGPOLICY::failuresCommon(g.inconsistentLookaheads, g.work.lookaheadsRun);
+    return g.settings.lookaheadReasons == REASONS_ALWAYS ||
+           (g.backjump.on && (g.gusActive || (g.settings.lookaheadReasons == REASONS_BY_FAILURE_SHARE && commonInRun)));
+}
 
-    // The assumption and what follows. Only a failed lookahead's reasons
-    // are read, by backjumping: without the unfounded-set step (whose
-    // sources outlive an undo) a propagation repeats exactly, so while
-    // failures are rare (one lookahead run in 16 at most) one that failed is
-    // undone and run again noting them.
+// A lookahead run assigned this many atoms.
+void countLookaheadWork(MODELGENERATOR& g, size_t assigned) {
+    if constexpr (checkingInvariants) g.reuse.countCheckedWork(assigned + 1);
+    g.work.lookaheadAtomsRun += assigned;
+    g.work.lookaheadAtomsPerformed += assigned;
+}
+
+// The checked build's digest of the level sets of failed lookaheads.
+void digestFailureSet(MODELGENERATOR& g, int32_t failureSet) {
+    if (failureSet < 0) return;
+    const LEVELSET& s = g.backjump.levelSets[size_t(failureSet)];
+    g.work.lookaheadFailureDigest = g.work.lookaheadFailureDigest * 1000003 + uint64_t(s.prefix);
+    for (uint32_t i = s.begin; i < s.end; ++i)
+        g.work.lookaheadFailureDigest = g.work.lookaheadFailureDigest * 1000003 + uint64_t(g.backjump.levelSetLevels[i]);
+}
+
+// Whether a kept record stands for the assumption of slot (its counters
+// then in g.currentInfo), or stands but is to be compared with the
+// propagation run anyway.
+enum RECORDUSE { RECORD_NONE, RECORD_STANDS, RECORD_TO_COMPARE };
+RECORDUSE useKeptRecord(MODELGENERATOR& g, int32_t a, uint32_t slot, const INTERPRETATION& I) {
+    if (!g.reuse.on()) return RECORD_NONE;
+    const int32_t* counters = g.reuse.standingRecord(g, slot, I, g.currentInfo);
+    if (!counters) return RECORD_NONE;
     assert(I.values[a] == TV_UNDEFINED);
-    const int32_t assumed = assumeFalse ? TV_FALSE : setTrue ? TV_ASSUMED : TV_MUSTBETRUE;
-    const bool commonInRun = failuresCommon(inconsistentLookaheads, work.lookaheadsRun);
-    backjump.notingReasons =
-        settings.lookaheadReasons == REASONS_ALWAYS ||
-        (backjump.on && (gusActive || (settings.lookaheadReasons == REASONS_BY_FAILURE_SHARE && commonInRun)));
-    cache.lookaheadTrailStart = aggregateTrail.entries.size();
-    cache.lookaheadCounterStart = counterTrail.entries.size();
-    assignChoice(a, assumed, I);
-    cache.recordingReads = cache.on;
-    cache.readComponent = false;
-    cache.forcedSupportAtoms.clear();
-    bool ok = propagateEvents(I);
-    if (!ok && backjump.on && !backjump.notingReasons) {
-        undoLookahead(I);
-        I.pushMarkers();
-        ++level;
-        currentInfo.clearCounters();
-        backjump.notingReasons = true;
-        assignChoice(a, assumed, I);
-        cache.forcedSupportAtoms.clear();
-        ok = propagateEvents(I);
-        if (ok) internalError("a repeated lookahead did not fail again");
-    }
-    backjump.notingReasons = true;
-    cache.recordingReads = false;
-    if (currentInfo.resultingCost) currentInfo.resultingCost->values = I.cost.values;
-    if (verifying) {
+    assert(g.reuse.inRoom(g, slot, I));
+    (void)a;
+    g.currentInfo.setCounters(counters);
+    g.work.lookaheadAtomsPerformed += uint64_t(g.currentInfo.atomsDecided);
+    // The checked build runs a sample of the propagations anyway.
+    bool sampled = false;
+    if constexpr (checkingInvariants) sampled = g.reuse.sampledForCheck(g.work, g.currentInfo.atomsDecided + 1);
+    if (!g.settings.verifyReuse && !sampled) return RECORD_STANDS;
+    g.reuse.toCompare(g.currentInfo, g.work);
+    return RECORD_TO_COMPARE;
+}
+
+}  // namespace
+
+bool MODELGENERATOR::assumeAndPropagate(int32_t a, bool assumeFalse, bool setTrue, INTERPRETATION& I) {
+    const uint32_t slot = slotOf(a, assumeFalse ? ASSUME_FALSE : setTrue ? ASSUME_TRUE : ASSUME_MUSTBETRUE);
+    // A kept record of the same assumption stands for the propagation,
+    // unless the propagation is run anyway to compare it with the record.
+    const RECORDUSE use = useKeptRecord(*this, a, slot, I);
+    if (use == RECORD_STANDS) return false;
+    if (use == RECORD_NONE) ++work.lookaheadsRun;
+
+    // The propagation of the assumption on a level of its own.
+    size_t logStart = 0;  // where its assignments start on the log
+    const bool ok = propagateAssumption(a, assumeFalse ? TV_FALSE : setTrue ? TV_ASSUMED : TV_MUSTBETRUE, logStart, I);
+    if (use == RECORD_TO_COMPARE) {
         checkReusedRecord(*this, slot, ok);
         undoLookahead(I);
         return false;
     }
-    const size_t assigned = I.atomLog.size() - logStart;
-    if constexpr (checkingInvariants) cache.checks.lookaheadWork += assigned + 1;
-    work.lookaheadAtomsRun += assigned;
-    work.lookaheadAtomsPerformed += assigned;
-    const size_t reads = assigned + cache.forcedSupportAtoms.size();  // an upper bound
-    const bool affordable = reads <= LOOKAHEADCACHE::LARGERECORD || reads <= cache.largeRecordBudget;
-    const bool costsKeepable = cache.costSlotCount == 0 || !someWeakConstraintCanExceed(I.cost);
-    // Failed lookaheads are common in this computation.
-    const bool failing =
-        failuresCommon(inconsistentLookaheads - cache.failuresBefore, work.lookaheadsRun - cache.runBefore);
-    if (ok && cache.on && !cache.readComponent && affordable && costsKeepable && cache.keepsRecordOf(reads, failing) &&
-        (cache.slotCounts.empty() || keepCountDelta(slot, logStart, I))) {
-        if (reads > LOOKAHEADCACHE::LARGERECORD) cache.largeRecordBudget -= reads;
-        if (!cache.slotApart.empty()) keepApartDelta(slot, logStart, I);
-        keepLookahead(slot, I, logStart);
-        if (cache.costSlotCount != 0) keepCostRecord(slot, I);
-        if (!cache.slotCounts.empty()) addCountWatches(slot);
-        if (!cache.slotApart.empty() && cache.slotApart[slot].item >= 0) addApartWatch(slot);
-    } else {
-        kept.unkeptLookahead = true;
-    }
-    const int32_t failureSet = ok ? -1 : lookaheadFailureSet(I);
-    if (failureSet >= 0) {
-        const LEVELSET& s = backjump.levelSets[size_t(failureSet)];
-        work.lookaheadFailureDigest = work.lookaheadFailureDigest * 1000003 + uint64_t(s.prefix);
-        for (uint32_t i = s.begin; i < s.end; ++i)
-            work.lookaheadFailureDigest = work.lookaheadFailureDigest * 1000003 + uint64_t(backjump.levelSetLevels[i]);
-    }
+    countLookaheadWork(*this, I.atomLog.size() - logStart);
 
+    // Keep this result when it is worth keeping; a failure's levels.
+    if (!ok || !reuse.keep(*this, slot, logStart, I)) kept.noteUnkeptLookahead();
+    const int32_t failureSet = ok ? -1 : lookaheadFailureSet(I);
+    if constexpr (checkingInvariants) digestFailureSet(*this, failureSet);
     undoLookahead(I);
 
     // A failed assumption proves its complement.
@@ -390,15 +357,40 @@ bool MODELGENERATOR::assumeAndPropagate(int32_t a, bool assumeFalse, bool setTru
     return !ok;
 }
 
-void MODELGENERATOR::undoLookahead(INTERPRETATION& I) {
-    --level;
-    if (gusActive) unparkUndoneAtoms(I);
-    if (!aggregates.extremeMemberships.items.empty()) aggregates.uncountUndoneTrueElements(I);
-    I.undoToMarkers();
-    if (!aggregates.decidedTrail.empty()) aggregates.undoDecidedSuffixes(level);
-    counterTrail.undoTo(level);
-    supportTrail.undoTo(level);
-    if (!aggregateTrail.entries.empty()) aggregateTrail.undoTo(level);
+bool MODELGENERATOR::propagateAssumption(int32_t a, int32_t assumed, size_t& logStart, INTERPRETATION& I) {
+    // A level of its own and a fresh record.
+    I.pushMarkers();
+    logStart = I.atomLog.size();
+    ++level;
+    currentInfo.clearCounters();
+    if (currentInfo.resultingCost)
+        std::fill(currentInfo.resultingCost->values.begin(), currentInfo.resultingCost->values.end(), 0);
+    if (currentInfo.satisfiedWeakCost)
+        std::fill(currentInfo.satisfiedWeakCost->values.begin(), currentInfo.satisfiedWeakCost->values.end(), 0);
+
+    // The assumption and what follows.
+    assert(I.values[a] == TV_UNDEFINED);
+    reuse.lookaheadStarts(*this, I);
+    backjump.notingReasons = lookaheadNotesReasons(*this);
+    assignChoice(a, assumed, I);
+    reuse.recordReads();
+    bool ok = propagateEvents(I);
+    if (!ok && backjump.on && !backjump.notingReasons) {
+        // Run again from the start, noting the reasons of the failure.
+        undoLookahead(I);
+        I.pushMarkers();
+        ++level;
+        currentInfo.clearCounters();
+        backjump.notingReasons = true;
+        assignChoice(a, assumed, I);
+        reuse.lookaheadRestarts();
+        ok = propagateEvents(I);
+        if (ok) internalError("a repeated lookahead did not fail again");
+    }
+    backjump.notingReasons = true;
+    reuse.lookaheadEnds();
+    if (currentInfo.resultingCost) currentInfo.resultingCost->values = I.cost.values;
+    return ok;
 }
 
 bool MODELGENERATOR::applyPendingComplements(INTERPRETATION& I) {

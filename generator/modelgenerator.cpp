@@ -286,30 +286,42 @@ LEVELMARK MODELGENERATOR::enterLevel(INTERPRETATION& I) {
 
 void MODELGENERATOR::leaveLevel(INTERPRETATION& I, const LEVELMARK& mark) {
     assert(level > 0);
+    undoLevel<false>(I, &mark);
+    if constexpr (checkingInvariants) checkInvariants(I, "level exit");
+}
+
+template <bool LOOKAHEAD>
+void MODELGENERATOR::undoLevel(INTERPRETATION& I, const LEVELMARK* mark) {
     --level;
-    if (cache.on) dropUndoneLookaheads(I);
+    // The reuse notes what is undone while the log still holds it (its
+    // own lookaheads' changes leave nothing to note).
+    if (!LOOKAHEAD && reuse.on()) reuse.levelUndoing(*this, I);
+    // The unfounded-set step and the extremes read the values before they go.
     if (gusActive) unparkUndoneAtoms(I);
     if (!aggregates.extremeMemberships.items.empty()) aggregates.uncountUndoneTrueElements(I);
     const size_t logBefore = I.atomLog.size();
     I.undoToMarkers();
-    work.pathAtoms += logBefore - I.atomLog.size();
-    nogoods.scanned = std::min(nogoods.scanned, I.atomLog.size());
-    if (oracle.on) oracle.noteUndo(I.atomLog.size(), level);
+    if (!LOOKAHEAD) {
+        work.pathAtoms += logBefore - I.atomLog.size();
+        nogoods.scanned = std::min(nogoods.scanned, I.atomLog.size());
+        if (oracle.on) oracle.noteUndo(I.atomLog.size(), level);
+    }
     if (!aggregates.decidedTrail.empty()) aggregates.undoDecidedSuffixes(level);
     counterTrail.undoTo(level);
     supportTrail.undoTo(level);
     if (!aggregateTrail.entries.empty()) aggregateTrail.undoTo(level);
-    while (checkAtomList.size() > mark.checkAtomCount) {
+    if (LOOKAHEAD) return;
+    // The lookaheads unmark their own checked atoms (lookaheadBothSides).
+    while (checkAtomList.size() > mark->checkAtomCount) {
         (*checkAtoms)[checkAtomList.back()] = 0;
         checkAtomList.pop_back();
     }
-    if (cache.on) {
-        cache.atomLogSynced = std::min(cache.atomLogSynced, I.atomLog.size());
-        cache.supportTrailSynced = std::min(cache.supportTrailSynced, supportTrail.entries.size());
-    }
-    offers.restore(mark.offerClearedCount);
-    if constexpr (checkingInvariants) checkInvariants(I, "level exit");
+    if (reuse.on()) reuse.levelUndone(I.atomLog.size(), supportTrail.entries.size());
+    offers.restore(mark->offerClearedCount);
 }
+
+template void MODELGENERATOR::undoLevel<true>(INTERPRETATION&, const LEVELMARK*);
+template void MODELGENERATOR::undoLevel<false>(INTERPRETATION&, const LEVELMARK*);
 
 void MODELGENERATOR::markForCheck(int32_t atom) {
     if (!checkAtoms || (*checkAtoms)[atom]) return;

@@ -47,11 +47,9 @@ enum : int32_t { SEARCH_GOES_ON = 0, SEARCH_STOPPED = 1, SEARCH_SUBTREE_REJECTED
 // checkFlags bits.
 enum : uint32_t { CHECK_PROGRAM_IS_HCF = 1, CHECK_MODEL_CHECKING_ON = 2, CHECK_USE_GUS = 4 };
 
-class MODELGENERATOR;
 struct INVARIANTFINDING;
 struct PTCANDIDATE;
 struct PTCANDIDATES;
-struct PACKEDKEY;
 struct SEARCHFRAME;
 
 // Whether the search checks its invariants (invariants.cpp) at each level's
@@ -174,9 +172,8 @@ public:
         quickCheckTimer, ptTimer, frontendTimer;
     INTERPRETATION gusScratch;
     // The state of each technique, declared in its own header.
-    LOOKAHEADCACHE cache;       // kept lookahead records (lookaheadcache.h)
+    LOOKAHEADREUSE reuse;       // kept lookahead records (lookaheadcache.h)
     KEPTCANDIDATES kept;        // kept possibly-true literals (keptcandidates.h)
-    KEPTKEY keyShape;           // the ranking key of their entries
     BACKJUMPING backjump;       // reasons and the levels of the last failure (backjump.h)
     NOGOODS nogoods;            // failures kept as nogoods (nogoods.h)
     UNFOUNDEDSTEP gus;          // the sources of the unfounded-set step (unfounded.h)
@@ -237,6 +234,11 @@ public:
     // Back to level-1: restores values, cost, counters, support counts,
     // aggregates and checkAtoms as they were at enterLevel.
     void leaveLevel(INTERPRETATION& interpretation, const LEVELMARK& mark);
+    // The one undo of a level: each technique's step in the order they
+    // must run. A lookahead's level (LOOKAHEAD) skips the steps only the
+    // search's own levels need (mark null then).
+    template <bool LOOKAHEAD>
+    void undoLevel(INTERPRETATION& interpretation, const LEVELMARK* mark);
     // A choice's assignment without propagation: 8 (true, marked for the
     // model checker), 2 or 1, counted in currentInfo and queued.
     void assignChoice(int32_t atom, int32_t value, INTERPRETATION& interpretation);
@@ -296,8 +298,12 @@ public:
     // record stays in currentInfo. True when it led to a conflict (the
     // complement is then queued on pendingComplements).
     bool assumeAndPropagate(int32_t atom, bool assumeFalse, bool setTrueDirectly, INTERPRETATION& interpretation);
+    // Its propagation: the assumption (value assumed) on a level of its own
+    // and what follows, into a fresh currentInfo; false on a conflict. The
+    // level stays; logStart receives where its assignments start on the log.
+    bool propagateAssumption(int32_t atom, int32_t assumed, size_t& logStart, INTERPRETATION& interpretation);
     // Undoes everything a lookahead changed, its level included.
-    void undoLookahead(INTERPRETATION& interpretation);
+    void undoLookahead(INTERPRETATION& interpretation) { undoLevel<true>(interpretation, nullptr); }
     bool applyPendingComplements(INTERPRETATION& interpretation);
     void countBinaryOccurrences(int32_t atom, bool negativeSide);
     bool isPositivePossiblyTrue(int32_t atom, const INTERPRETATION& interpretation) const;
@@ -312,6 +318,11 @@ public:
     // The tried marks and weights of a computation without kept units, as
     // before its first pass.
     void clearPossiblyTrueMarks();
+    // Whether the positive literal of atom counts as tried: in a pass over
+    // kept units, as the units before the one being redone left it.
+    bool triedPositive(int32_t atom) const {
+        return kept.inPass() ? kept.triedPositiveInPass(atom) : bool(ptTriedPositive[size_t(atom)]);
+    }
     // searchLevel's choice with heuristics: drops invalid candidates from the
     // front and recomputes when none is left. False when the level is
     // inconsistent; list.done when nothing is left to choose.
@@ -378,78 +389,6 @@ public:
     // conflict (collected as conflictSeeds).
     bool nogoodViolated(const INTERPRETATION& interpretation);
     int32_t ruleIndex(const GROUNDRULE& r) const { return int32_t(&r - ruleRecords); }
-    int32_t constraintIndex(const GROUNDCONSTRAINT& c) const { return int32_t(&c - groundConstraints->data()); }
-
-    // ---- Kept lookahead records (lookaheadcache.cpp) ----
-    bool quietElement(const AGGREGATEMEMBERSHIP& m) const;
-    int64_t knownExtreme(int32_t aggregate) const;
-    void dropGroup(std::vector<LOOKAHEADCACHE::WATCH>& watches);  // every record still watched there
-    bool countRoom(int32_t aggregate, int64_t lowerBefore, int64_t upperBefore, int64_t raised, int64_t lowered,
-                   const INTERPRETATION& I) const;
-    bool keepCountDelta(uint32_t slot, size_t logStart, const INTERPRETATION& I);
-    void retestCountWatchers(const INTERPRETATION& I);
-    void addCountWatches(uint32_t slot);
-    template <class VISIT>
-    void forApartAtoms(int32_t number, VISIT&& visit) const {
-        if (size_t(number) < cache.apartRules.size()) {
-            const PROGRAMLAYOUT::RULESHAPE& shape = layout.ruleShapes[cache.apartRules[size_t(number)]];
-            const int32_t* atoms = layout.ruleAtoms.data() + shape.start;
-            for (uint32_t i = 0; i < shape.heads + shape.positive + shape.negative; ++i) visit(atoms[i]);
-        } else {
-            const uint32_t* c = layout.constraintAt(cache.apartConstraints[size_t(number) - cache.apartRules.size()]);
-            for (uint32_t i = 0; i < c[CONSTRAINT_POSITIVE] + c[CONSTRAINT_NEGATIVE]; ++i)
-                visit(int32_t(c[CONSTRAINT_ATOMS + i]));
-        }
-    }
-    void startApart();
-    uint8_t apartClassOf(int32_t number) const;
-    bool apartSatisfied(int32_t number) const;
-    bool apartRoom(const LOOKAHEADCACHE::APARTDELTA& delta) const;
-    void keepApartDelta(uint32_t slot, size_t logStart, const INTERPRETATION& I);
-    bool apartChange(LOOKAHEADCACHE::APARTDELTA& delta) const;
-    void addApartWatch(uint32_t slot);
-    void retestApartWatchers();
-    // The records that assigned atom go, and its unit is redone.
-    void neighbourChanged(int32_t atom);
-    bool reuseCostRecord(uint32_t slot, const INTERPRETATION& I);
-    void keepCostRecord(uint32_t slot, const INTERPRETATION& I);
-    void pendChange(int32_t atom);
-    void weighReuse();
-    void startLookaheadCache();
-    void stopLookaheadCache();
-    // Drops the records that read what the interpretation's log and
-    // supportTrail changed since the last call (and is still changed).
-    void syncLookaheadCache(const INTERPRETATION& interpretation);
-    // Notes for the next sync what leaveLevel is about to undo (level
-    // already lowered).
-    void dropUndoneLookaheads(const INTERPRETATION& interpretation);
-    // The value or support count of atom changed: drops the records listed
-    // with it and with every atom that shares a rule or constraint with it.
-    void neighbourhoodChanged(int32_t atom);
-    // Keeps currentInfo as the record of slot, listed with the atoms the
-    // propagation whose assignments start at logStart assigned.
-    void keepLookahead(uint32_t slot, const INTERPRETATION& interpretation, size_t logStart);
-
-    // ---- Kept candidates (keptcandidates.cpp) ----
-    void startKeptCandidates(const INTERPRETATION& interpretation);
-    void markKeptUnit(int32_t atom);
-    // The lowest unit from 'from' on marked to redo, -1 when there is none.
-    int32_t nextDirtyUnit(int32_t from) const;
-    void keptRecordDropped(int32_t atom);
-    bool computeKeptPossiblyTrue(PTCANDIDATES& list, INTERPRETATION& interpretation);
-    bool redoKeptUnit(PTCANDIDATES& list, int32_t atom, uint32_t& failed, INTERPRETATION& interpretation);
-    void recountKeptUnit(int32_t atom, const INTERPRETATION& interpretation);
-    void keepEntry(int32_t unit, int sub, int32_t atom, bool negative, const HEURISTICINFO& record,
-                   const HEURISTICINFO* complement);
-    void dropKeptEntry(int32_t entry);
-    bool keptKeyBetter(const __int128* x, uint64_t xPosition, const __int128* y, uint64_t yPosition) const;
-    void siftKeptEntry(uint32_t index);
-    void fillFromKeptEntries(PTCANDIDATES& list);
-    void keptKey(const HEURISTICINFO& record, const HEURISTICINFO* complement, __int128* key) const;
-    bool costRaisesKeptCost(const INTERPRETATION& interpretation);
-    void keepEntryCosts(int32_t entry, const HEURISTICINFO& record, const HEURISTICINFO* complement);
-    void markCostlyKeptRecords(const INTERPRETATION& interpretation);
-    bool triedPositive(int32_t atom) const;
     int32_t binaryOccurrences(int32_t atom, bool negativeSide) const;
     // ---- Candidates (candidates.cpp) ----
     // Completes the interpretation (undefined atoms false), model-checks it
@@ -497,6 +436,8 @@ public:
     bool costTooHigh(const COSTVECTOR& cost) const { return costTooHighWith(cost, -1, 0); }
     // The same for cost with extra added at slot.
     bool costTooHighWith(const COSTVECTOR& cost, int32_t slot, uint64_t extra) const;
+    // Whether some weak constraint could push cost over the bound.
+    bool someWeakConstraintCanExceed(const COSTVECTOR& cost) const;
 
     // ---- Events (propagate.cpp) ----
     // Handles every queued event and what follows, to a fixpoint, then
@@ -681,7 +622,6 @@ private:
     void prefetchRules(LISTVIEW<uint32_t> rules) const;
     bool shortenConstraints(int32_t atom, bool positive, INTERPRETATION& interpretation);
     void conflictCleanup();
-    bool someWeakConstraintCanExceed(const COSTVECTOR& cost) const;
 
     // rules.cpp
     // One rule less supports head atom h: support count, unfounded-set queue

@@ -81,7 +81,7 @@ void MODELGENERATOR::queueComponentForGUS(int32_t component) {
     gusQueued[component] = 1;
     gusComponentQueue.push_back(component);
     // A propagation that runs the step reads a whole component: its record is not kept.
-    if (cache.recordingReads) cache.readComponent = true;
+    reuse.noteComponentRead();
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/tunables.h"
 #include "generator/records.h"
 #include "generator/workcounters.h"
 
@@ -17,7 +18,7 @@ struct INTERPRETATION;
 struct PTCANDIDATES;
 
 // Which calls of one check run, amortised as the invariant check is: the
-// checks of one kind may spend a sixteenth of the search's own work (in
+// checks of one kind may spend one share of the search's own work (in
 // units of an atom a lookahead assigned or a computation visited, and of a
 // lookahead run). A check runs at a forced call and at the others while the
 // credit covers its cost; one the credit did not cover leaves a debt. The
@@ -26,7 +27,7 @@ struct PTCANDIDATES;
 // record's), the second call only where it costs a whole computation (a
 // list's; the first one keeps nothing yet).
 struct SAMPLEDCHECK {
-    static constexpr int64_t share = 16;
+    static constexpr int64_t share = tunables::reuseCheckShareOneIn;
     bool powersOfTwo = true;  // the forced calls: those whose number is a power of two, else the second
     uint64_t calls = 0;
     uint64_t workSeen = 0;
@@ -64,19 +65,29 @@ struct REUSECHECKS {
 // they agree): the counter or cost slot, with both values.
 std::string recordDifference(const HEURISTICINFO& kept, const HEURISTICINFO& fresh);
 
-// Whether the deltas a kept record keeps (of a large count, rule or
-// constraint) stay within their room now: a reused record's must.
-bool keptRecordInRoom(const MODELGENERATOR& generator, uint32_t slot, const INTERPRETATION& interpretation);
-
 // After the propagation that a reused record of slot stands for was run
 // anyway (ok: it did not fail): an internal error when it differs from the
-// record (kept in cache.reusedRecord); the work it did is not counted.
+// record (kept as the reuse's reusedRecord); the work it did is not counted.
 void checkReusedRecord(MODELGENERATOR& generator, uint32_t slot, bool ok);
 
-// computeKeptPossiblyTrue; in the checked build a sample of the lists it
+// KEPTCANDIDATES::compute; in the checked build a sample of the lists it
 // builds (of computations that asserted nothing) is compared with a
 // computation without kept units or reused records, whose work is not
 // counted and whose changes are undone.
 bool checkedKeptPossiblyTrue(MODELGENERATOR& generator, PTCANDIDATES& list, INTERPRETATION& interpretation);
+
+// Damage to the kept state as a fault would do it, for the tests that show
+// the checks name it: every kept record or entry claims one atom decided
+// more (and its check is made due), a record's own-atom watch is lost, or
+// the units' sums or heap are off.
+enum REUSEDAMAGE {
+    DAMAGE_RECORD_COUNTS,
+    DAMAGE_ENTRY_COUNTS,
+    DAMAGE_OWN_WATCH,
+    DAMAGE_LITERALS,
+    DAMAGE_LOOKAHEADS,
+    DAMAGE_HEAP
+};
+void damageKeptState(MODELGENERATOR& generator, REUSEDAMAGE what);
 
 }  // namespace veltra

@@ -173,8 +173,7 @@ bool MODELGENERATOR::onRuleHeadTrue(GROUNDRULE& r, int32_t atom, INTERPRETATION&
 
 bool MODELGENERATOR::forceSingleSupport(int32_t a, INTERPRETATION& I) {
     // The supporting rule's atoms are read: a record kept of this propagation is watched by a too.
-    assert(!cache.recordingReads || cache.on);
-    if (cache.recordingReads) cache.forcedSupportAtoms.push_back(a);
+    reuse.noteForcedSupport(a);
     // The rule that supports a: open, or with a its sole true head atom
     // (found from where the record says its atoms start).
     GROUNDRULE* found = nullptr;

@@ -51,7 +51,7 @@ void MODELGENERATOR::computeAnswerSets() {
         backjump.on = settings.backjumping && !weakConstraintsPresent && groundWeakConstraints->empty();
         work.conflictWalks = work.levelsSkipped = 0;
         if (!settings.useHeuristics) buildOfferIndex();
-        startLookaheadCache();
+        reuse.start(*this);
         // The oracle answers for the search's answer sets only while every
         // one of them is a stable model: with model checking on.
         if (settings.refutationOracle && (checkFlags & CHECK_MODEL_CHECKING_ON)) oracle.start(*this, settings.oracleEverywhere);
@@ -63,7 +63,7 @@ void MODELGENERATOR::computeAnswerSets() {
     totalTimer.stop();
     offers.active = false;
     if (oracle.on) oracle.stop();
-    stopLookaheadCache();
+    reuse.stop(*this);
     endRun(interpretation);
     assert(groundRecordsStayed());
 }

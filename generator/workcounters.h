@@ -29,16 +29,17 @@ struct WORKCOUNTERS {
     // what reuse saves, weighed by the propagations' sizes.
     uint64_t lookaheadAtomsRun = 0, lookaheadAtomsPerformed = 0;
     // Kept records that replaced an earlier record of their literal, and
-    // those of them whose counts came out as before: reruns that a finer
-    // test of what changed could have spared. (A slot whose version wrapped
-    // around counts as never kept.)
+    // (counted in the checked build only) those of them whose counts came
+    // out as before: reruns that a finer test of what changed could have
+    // spared. (A slot whose version wrapped around counts as never kept.)
     uint64_t recordsRedone = 0, recordsRedoneAlike = 0;
     // The computations of candidates after which reuse weighed itself and
     // stopped keeping records (0: it did not).
     uint64_t reuseStoppedAfter = 0;
     // Atoms the search's own branches assigned, counted as they are undone.
     uint64_t pathAtoms = 0;
-    // A digest of the level sets of the failed lookaheads.
+    // A digest of the level sets of the failed lookaheads (the checked
+    // build's; 0 elsewhere).
     uint64_t lookaheadFailureDigest = 0;
 };
 

@@ -127,7 +127,7 @@ struct OUTCOME {
     uint32_t choicePoints = 0;
     uint64_t levelsSkipped = 0;
     uint32_t inconsistentLookaheads = 0;
-    uint64_t failureDigest = 0;  // the level sets of the failed lookaheads
+    uint64_t failureDigest = 0;  // the level sets of the failed lookaheads (checked build; else 0)
     uint64_t nogoodPrunes = 0;   // branches failed by a nogood
 };
 

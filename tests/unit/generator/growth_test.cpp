@@ -472,10 +472,13 @@ void expectLookaheadsRunWithWhatChanged(const WORK& small, const WORK& large) {
 // whose result changed, not ones that a coarse test of what changed let
 // fall. (Where a lookahead reads several long rules, about half the reruns
 // come out alike, and in timetables two in five: those families are not
-// held to this.)
+// held to this.) Only the checked build compares a rerun with the record
+// it replaces; elsewhere the reruns are only counted.
 void expectRerunsChangedTheirRecords(const WORK& work) {
     EXPECT_GT(work.recordsRedone, 0u);
-    EXPECT_LE(100 * work.recordsRedoneAlike, work.recordsRedone);
+    if (checkingInvariants) {
+        EXPECT_LE(100 * work.recordsRedoneAlike, work.recordsRedone);
+    }
 }
 
 }  // namespace

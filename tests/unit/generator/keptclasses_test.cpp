@@ -3,35 +3,32 @@
 // that kept them.
 #include <gtest/gtest.h>
 
-#include "generator/lookaheadcache.h"
+#include "generator/reusepolicy.h"
 
 namespace veltra {
 namespace {
 
-// A cache of slots only, with records kept and dropped by hand; reads = 100
-// puts every record in one size class of many reads.
+// A table of records and the policy only, with records kept and dropped by
+// hand; reads = 100 puts every record in one size class of many reads.
 struct SLOTS {
-    LOOKAHEADCACHE cache;
+    RECORDTABLE records;
+    KEEPINGPOLICY policy;
     static constexpr size_t reads = 100;
     explicit SLOTS(uint32_t count) {
-        cache.watchSlotBits = 1;
-        while ((uint32_t(1) << cache.watchSlotBits) < count) ++cache.watchSlotBits;
-        cache.slotStates.resize(count);
-        for (uint32_t s = 0; s < count; ++s) cache.slotStates[s] = s ^ 1;
+        records.start(count / slotsPerAtom + 1);
+        policy.start(count, 0, WORKCOUNTERS());
     }
     // Keeps a record of slot when the class is kept or samples it (not
     // while the computation's failed lookaheads are common).
     bool keep(uint32_t slot, bool failing = false) {
-        if (!cache.keepsRecordOf(reads, failing)) return false;
-        const uint32_t version = (cache.slotStates[slot] >> cache.watchSlotBits) + 1;
-        cache.slotStates[slot] = cache.watchOf(slot, version);
-        cache.noteKept(slot, reads);
+        if (!policy.keepsRecordOf(reads, failing)) return false;
+        records.renew(slot);
+        policy.noteKept(records.current(slot), reads);
         return true;
     }
-    void drop(uint32_t slot) {
-        if (cache.slotValid(slot)) cache.slotStates[slot] ^= 1;
-    }
-    bool classKept() const { return cache.sizeClasses[LOOKAHEADCACHE::sizeClassOf(reads)].keep; }
+    void drop(uint32_t slot) { records.drop(slot); }
+    void judge() { policy.judgeKeptRecords(records); }
+    bool classKept() const { return policy.classKept(reads); }
 };
 
 TEST(KeptRecordClasses, RecordsDroppedWithinTheirOwnComputationAreNotJudged) {
@@ -42,10 +39,10 @@ TEST(KeptRecordClasses, RecordsDroppedWithinTheirOwnComputationAreNotJudged) {
     for (int round = 0; round < 4; ++round) {
         for (uint32_t slot = 0; slot < 1024; ++slot) s.keep(slot);
         for (uint32_t slot = 0; slot < 1024; ++slot) s.drop(slot);
-        s.cache.judgeKeptRecords();
+        s.judge();
     }
     for (uint32_t slot = 1024; slot < 2048; ++slot) EXPECT_TRUE(s.keep(slot));
-    for (int computation = 0; computation < 3; ++computation) s.cache.judgeKeptRecords();
+    for (int computation = 0; computation < 3; ++computation) s.judge();
     EXPECT_TRUE(s.classKept());
 }
 
@@ -57,10 +54,10 @@ TEST(KeptRecordClasses, AClassWhoseRecordsDieAtTheNextChoiceIsSampledUntilTheyLi
     for (int computation = 0; computation < 4 && s.classKept(); ++computation) {
         const uint32_t first = next;
         for (int i = 0; i < 512; ++i) s.keep(next++);
-        s.cache.judgeKeptRecords();
+        s.judge();
         for (uint32_t slot = first; slot < next; ++slot) s.drop(slot);
     }
-    s.cache.judgeKeptRecords();
+    s.judge();
     ASSERT_FALSE(s.classKept());
     uint32_t kept = 0;
     for (int i = 0; i < 1600; ++i) kept += s.keep(next++);
@@ -69,7 +66,7 @@ TEST(KeptRecordClasses, AClassWhoseRecordsDieAtTheNextChoiceIsSampledUntilTheyLi
     // a window of them is judged, though no record of it is ever dropped.
     for (int computation = 0; computation < 8 && !s.classKept(); ++computation) {
         for (int i = 0; i < 1600; ++i) s.keep(next++);
-        s.cache.judgeKeptRecords();
+        s.judge();
     }
     EXPECT_TRUE(s.classKept());
 }
@@ -78,17 +75,26 @@ TEST(KeptRecordClasses, WhileFailuresAreCommonNoRecordOfManyReadsIsKept) {
     // Complements of failed lookaheads change the assignment within the
     // computation; records of few reads are kept all the same, and the
     // sampling of a class that is off goes on where it was.
-    SLOTS s(1 << 12);
-    EXPECT_TRUE(s.cache.keepsRecordOf(10, true));
+    SLOTS s(1 << 13);
+    EXPECT_TRUE(s.policy.keepsRecordOf(10, true));
     for (uint32_t slot = 0; slot < 64; ++slot) EXPECT_FALSE(s.keep(slot, true));
-    s.cache.judgeKeptRecords();
-    s.cache.judgeKeptRecords();
+    s.judge();
+    s.judge();
     EXPECT_TRUE(s.classKept());
-    s.cache.sizeClasses[LOOKAHEADCACHE::sizeClassOf(SLOTS::reads)].keep = false;
+    // The class turned off: its records die at the next choice (as above).
+    uint32_t next = 64;
+    for (int computation = 0; computation < 4 && s.classKept(); ++computation) {
+        const uint32_t first = next;
+        for (int i = 0; i < 512; ++i) s.keep(next++);
+        s.judge();
+        for (uint32_t slot = first; slot < next; ++slot) s.drop(slot);
+    }
+    s.judge();
+    ASSERT_FALSE(s.classKept());
     uint32_t kept = 0;
-    for (uint32_t slot = 64; slot < 64 + 160; ++slot) {
-        EXPECT_FALSE(s.keep(slot, true));
-        kept += s.keep(slot);
+    for (uint32_t i = 0; i < 160; ++i, ++next) {
+        EXPECT_FALSE(s.keep(next, true));
+        kept += s.keep(next);
     }
     EXPECT_EQ(kept, 10u);
 }

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "generator/heuristics.h"
+#include "generator/modelgenerator.h"
 #include "tests/unit/support/child.h"
 #include "tests/unit/support/ground.h"
 #include "tests/unit/support/search.h"
@@ -40,17 +41,17 @@ struct FIRSTLEVEL {
         if (!checkingInvariants) g.settings.verifyReuse = 1;
         if (!g.startRun(interpretation)) endChild(3);
         g.level = 1;  // as the search starts
-        g.startLookaheadCache();
+        g.reuse.start(g);
         interpretation.recording = true;
         list.generator = &g;
         list.interpretation = &interpretation;
-        if (!g.nextPossiblyTrueChoice(list, interpretation) || !g.kept.active) endChild(4);
+        if (!g.nextPossiblyTrueChoice(list, interpretation) || !g.kept.active()) endChild(4);
     }
     // The candidates computed again, every unit redone when redo (its
     // lookaheads then reuse the kept records); true when that succeeds.
     bool computeAgain(bool redo) {
         if (redo)
-            for (int32_t a = 0; a < int32_t(interpretation.values.size()); ++a) generator->markKeptUnit(a);
+            for (int32_t a = 0; a < int32_t(interpretation.values.size()); ++a) generator->kept.markUnit(a);
         list.clear();
         return generator->nextPossiblyTrueChoice(list, interpretation);
     }
@@ -65,17 +66,10 @@ CHILDRUN computeTwice(void (*corruption)(MODELGENERATOR&), bool redo) {
 }
 
 // Every kept record claims one atom more than its propagation decides.
-void corruptRecords(MODELGENERATOR& g) {
-    for (uint32_t slot = 0; slot < g.cache.slotStates.size(); ++slot)
-        if (g.cache.slotValid(slot)) ++g.cache.lookaheadSlots[slot].counters[9];  // atomsDecided
-    g.cache.checks.records.credit = 1 << 30;
-}
+void corruptRecords(MODELGENERATOR& g) { damageKeptState(g, DAMAGE_RECORD_COUNTS); }
 
 // Every kept entry claims the same.
-void corruptEntries(MODELGENERATOR& g) {
-    for (KEPTENTRY& e : g.kept.entries) ++e.own[9];
-    g.cache.checks.lists.credit = 1 << 30;
-}
+void corruptEntries(MODELGENERATOR& g) { damageKeptState(g, DAMAGE_ENTRY_COUNTS); }
 
 // A corruption of the bookkeeping and the words its description must contain.
 struct CORRUPTION {
@@ -84,17 +78,10 @@ struct CORRUPTION {
 };
 
 const CORRUPTION bookkeeping[] = {
-    {"the own-atom watch of the kept record in slot",
-     [](MODELGENERATOR& g) {
-         for (uint32_t slot = 0; slot < g.cache.slotStates.size(); ++slot)
-             if (g.cache.slotValid(slot)) {
-                 g.cache.watchLists[slot / 3].size = 0;
-                 return;
-             }
-     }},
-    {"the kept possibly-true literals", [](MODELGENERATOR& g) { ++g.kept.literals; }},
-    {"the kept lookaheads is", [](MODELGENERATOR& g) { ++g.kept.totalLookaheads; }},
-    {"the heap place of kept entry", [](MODELGENERATOR& g) { std::swap(g.kept.heap[0], g.kept.heap[1]); }},
+    {"the own-atom watch of the kept record in slot", [](MODELGENERATOR& g) { damageKeptState(g, DAMAGE_OWN_WATCH); }},
+    {"the kept possibly-true literals", [](MODELGENERATOR& g) { damageKeptState(g, DAMAGE_LITERALS); }},
+    {"the kept lookaheads is", [](MODELGENERATOR& g) { damageKeptState(g, DAMAGE_LOOKAHEADS); }},
+    {"the heap place of kept entry", [](MODELGENERATOR& g) { damageKeptState(g, DAMAGE_HEAP); }},
 };
 
 }  // namespace
@@ -126,7 +113,7 @@ TEST(ReuseCheck, InvariantsNameCorruptedBookkeeping) {
         inFreshProcess([&c] {
             FIRSTLEVEL run;
             ASSERT_EQ(run.generator->brokenInvariant(run.interpretation, true), "");
-            ASSERT_GE(run.generator->kept.heap.size(), 2u);
+            ASSERT_GE(run.generator->kept.entryCount(), 2u);
             c.apply(*run.generator);
             const std::string found = run.generator->brokenInvariant(run.interpretation, true);
             EXPECT_NE(found.find(c.expected), std::string::npos) << c.expected << ": " << found;
