@@ -9,8 +9,72 @@
 namespace veltra {
 
 SATSOLVER satState;
+CDCLSOLVER satLearner;
 
 namespace {
+
+// State carried between calls with keys (the model checker's atoms), since
+// the clause sets of one model generator run are over the same atoms each
+// time: per key, the activity its variable had at the end of the last such
+// call relative to the bump of that moment (so it decays across calls as
+// within one), and its value in the last model found, 1 for keys never in
+// one. keys: those of the current call's variables, null when it has none (a
+// fresh start, as every call before the first with keys).
+struct KEPTSTATE {
+    std::vector<double> activity;
+    std::vector<uint8_t> phase;
+    const int32_t* keys = nullptr;
+};
+KEPTSTATE kept;
+std::vector<double> startActivity;     // scratch of loadLearner, per variable
+std::vector<SATLITERAL> learnerClause;  // scratch of loadLearner
+
+// Loads the clauses of satState into satLearner, each with its literals
+// recoded. Activities start as the number of clauses a variable occurs in,
+// scaled to at most 1 (the first bump), so that the first decisions go to the
+// variables of most clauses, plus what its key carried; phases are true
+// (atoms in the unfounded set first) or the key's value in the last model.
+// False when the clauses are unsatisfiable at the root.
+bool loadLearner(const SATSOLVER& s) {
+    CDCLSOLVER& learner = satLearner;
+    const int32_t n = s.variableCount;
+    learner.settings.firstVariableDecay = tunables::checkerVariableDecay;
+    learner.clear(n);
+    startActivity.assign(size_t(n), 0.0);
+    for (int32_t code : s.clauseLiterals) startActivity[size_t(s.variableOf(code))] += 1.0;
+    double most = 1.0;
+    for (double count : startActivity) most = std::max(most, count);
+    const int32_t* keys = kept.keys;
+    if (keys && n > 0) {
+        const size_t size = size_t(*std::max_element(keys, keys + n)) + 1;
+        if (size > kept.phase.size()) kept.activity.resize(size, 0.0), kept.phase.resize(size, 1);
+    }
+    for (int32_t v = 0; v < n; ++v) {
+        learner.setActivity(v, startActivity[size_t(v)] / most + (keys ? kept.activity[size_t(keys[v])] : 0.0));
+        learner.setPhase(v, keys ? kept.phase[size_t(keys[v])] != 0 : true);
+    }
+    for (size_t c = 0; c + 1 < s.clauseStart.size(); ++c) {
+        learnerClause.clear();
+        for (int32_t p = s.clauseStart[c]; p < s.clauseStart[c + 1]; ++p) {
+            const int32_t code = s.clauseLiterals[size_t(p)];
+            learnerClause.push_back(s.isPositive(code) ? positiveLiteral(code) : negativeLiteral(code - n));
+        }
+        if (!learner.addClauseInOrder(learnerClause.data(), learnerClause.size())) return false;
+    }
+    return true;
+}
+
+// With keys: each variable's activity goes to its key, relative to the
+// current bump; after a model, its value too. The values a refutation or a
+// stop leaves behind say nothing of the next model.
+void keepLearnerState(SATRESULT answer) {
+    const int32_t* keys = kept.keys;
+    if (!keys) return;
+    for (int32_t v = 0; v < satLearner.variableCount(); ++v) {
+        kept.activity[size_t(keys[v])] = satLearner.relativeActivity(v);
+        if (answer == SATRESULT::SATISFIABLE) kept.phase[size_t(keys[v])] = satLearner.modelValue(v);
+    }
+}
 
 // Appends the literal codes of the clause of one rule or constraint.
 void gatherRuleLiterals(const GROUNDRULE& rule, const std::vector<int32_t>& variableOfAtom, int32_t n,
@@ -125,12 +189,12 @@ bool searchLoaded(SATSOLVER& s, bool modelWanted) {
 }
 
 // Clause learning first over the clauses in clauseStart and clauseLiterals,
-// its work limited to some 64 passes over the clauses: 1 (satDecider holds
-// the model), 0, or -1 when it did not answer within that work.
+// its ticks limited to some 64 passes over the clauses: 1 (satLearner holds
+// the model), 0, or -1 when it did not answer within them.
 int decideFirst(SATSOLVER& s) {
     s.clauseCount = int32_t(s.clauseStart.size()) - 1;
     s.decideStarted = true;
-    s.decided = satDecide(true, s.sixtyFourPasses());
+    s.decided = satDecide(true, s.firstGrant());
     s.refuted = s.decided == 0;
     s.proved = s.decided == 1;
     return s.decided;
@@ -142,7 +206,7 @@ int decideFirst(SATSOLVER& s) {
 // answering side made the variable true.
 bool solveGathered(SATSOLVER& s, std::vector<uint8_t>* model, const int32_t* keys) {
     const size_t n = size_t(s.variableCount);
-    satDecider.keys = keys;
+    kept.keys = keys;
     s.backtracks = s.searchWork = s.lookaheadWork = 0;
     s.decideStarted = false;
     s.decided = -1;
@@ -153,7 +217,7 @@ bool solveGathered(SATSOLVER& s, std::vector<uint8_t>* model, const int32_t* key
         if (first == 1) {
             if (model) {
                 model->resize(n);
-                for (size_t v = 0; v < n; ++v) (*model)[v] = satDecider.isTrue(int32_t(v));
+                for (size_t v = 0; v < n; ++v) (*model)[v] = satLearner.modelValue(int32_t(v));
             }
             return true;
         }
@@ -233,13 +297,21 @@ bool satSolve(const std::vector<GROUNDRULE>& rules, const std::vector<GROUNDCONS
 bool satSolveClauses(std::vector<uint8_t>* model, const int32_t* keys) {
     SOLVING solving;
     const bool result = solveGathered(satState, model, keys);
-    satDecider.keys = nullptr;
+    kept.keys = nullptr;
     return result;
 }
 
 void satForgetKeys() {
-    satDecider.keptActivity.clear();
-    satDecider.keptPhase.clear();
+    kept.activity.clear();
+    kept.phase.clear();
+}
+
+int satDecide(bool start, int64_t tickLimit) {
+    if (start && !loadLearner(satState)) return 0;
+    const int64_t spent = int64_t(satLearner.statistics().ticks);
+    const SATRESULT answer = satLearner.solve(nullptr, 0, -1, std::max(tickLimit - spent, int64_t(0)));
+    keepLearnerState(answer);
+    return answer == SATRESULT::SATISFIABLE ? 1 : answer == SATRESULT::UNSATISFIABLE ? 0 : -1;
 }
 
 }  // namespace veltra
