@@ -187,7 +187,7 @@ public:
     bool addClause(const SATLITERAL* literals, size_t count);
     bool addClause(const std::vector<SATLITERAL>& literals) { return addClause(literals.data(), literals.size()); }
     // The same without sorting the literals: a clause loaded at the root
-    // watches its first two open ones, and a bulk load costs no sort.
+    // watches its first two, and a bulk load costs no sort.
     bool addClauseInOrder(const SATLITERAL* literals, size_t count);
 
     // Whether the clauses have a model making every assumption true, trying
@@ -294,6 +294,7 @@ private:
     // Scratch of the conflict analysis and of addClause.
     std::vector<SATLITERAL> learnt;
     std::vector<SATLITERAL> incoming;
+    std::vector<SATLITERAL> sorted;  // addClause's copy
     std::vector<int32_t> analysed;  // variables marked by the analysis, to unmark
     std::vector<SATLITERAL> shrunk;  // the assumptions behind the clause's assumption-level literals
     struct FRAME {

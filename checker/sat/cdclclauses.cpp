@@ -137,26 +137,11 @@ bool CDCLSOLVER::locked(CDCLREF c) const {
     return valueOf(first) == 1 && reasons[size_t(first >> 1)] == c;
 }
 
-// Sorting brings a repeated literal next to itself and a literal next to its
-// complement (2v and 2v + 1); literals fixed at the root either satisfy the
-// clause for good or drop out of it.
+// Sorted, the literals are watched alike however they came.
 bool CDCLSOLVER::addClause(const SATLITERAL* literals, size_t count) {
-    if (unsatisfiable) return false;
-    incoming.assign(literals, literals + count);
-    std::sort(incoming.begin(), incoming.end());
-    size_t kept = 0;
-    SATLITERAL previous = -1;
-    for (SATLITERAL l : incoming) {
-        assert(l >= 0 && (l >> 1) < variableCount());
-        if (l == previous) continue;
-        if (previous == (l ^ 1)) return true;
-        previous = l;
-        const int8_t fixed = rootValue(l);
-        if (fixed == 1) return true;
-        if (fixed == 0) incoming[kept++] = l;
-    }
-    incoming.resize(kept);
-    return addSimplified();
+    sorted.assign(literals, literals + count);
+    std::sort(sorted.begin(), sorted.end());
+    return addClauseInOrder(sorted.data(), sorted.size());
 }
 
 // A repeated literal or a complementary pair shows in a look at the literals

@@ -188,44 +188,25 @@ bool searchLoaded(SATSOLVER& s, bool modelWanted) {
     return s.proved || (!s.refuted && s.satisfiedCount == s.clausesToSatisfy);
 }
 
-// Clause learning first over the clauses in clauseStart and clauseLiterals,
-// its ticks limited to some 64 passes over the clauses: 1 (satLearner holds
-// the model), 0, or -1 when it did not answer within them.
-int decideFirst(SATSOLVER& s) {
-    s.clauseCount = int32_t(s.clauseStart.size()) - 1;
-    s.decideStarted = true;
-    s.decided = satDecide(true, s.firstGrant());
-    s.refuted = s.decided == 0;
-    s.proved = s.decided == 1;
-    return s.decided;
-}
-
 // Solves the clauses in clauseStart and clauseLiterals as decideAfterBacktracks
-// says, clause learning with the keys given (null: none). When satisfiable and
-// model is given, it is overwritten with one byte per variable: 1 when the
-// answering side made the variable true.
+// says, clause learning with the keys given (null: none): by default clause
+// learning first, its ticks limited to firstGrant(), then the search when it
+// did not answer within them. When satisfiable and model is given, it is
+// overwritten with one byte per variable: 1 when the answering side made the
+// variable true.
 bool solveGathered(SATSOLVER& s, std::vector<uint8_t>* model, const int32_t* keys) {
-    const size_t n = size_t(s.variableCount);
     kept.keys = keys;
     s.backtracks = s.searchWork = s.lookaheadWork = 0;
-    s.decideStarted = false;
-    s.decided = -1;
-    s.refuted = s.proved = false;
-    if (s.decideAfterBacktracks == 0) {
-        const int first = decideFirst(s);
-        if (first == 0) return false;
-        if (first == 1) {
-            if (model) {
-                model->resize(n);
-                for (size_t v = 0; v < n; ++v) (*model)[v] = satLearner.modelValue(int32_t(v));
-            }
-            return true;
-        }
-    }
-    if (loadClauses(s) < 0 || !searchLoaded(s, model != nullptr)) return false;
+    s.decideStarted = s.decideAfterBacktracks == 0;
+    s.decided = s.decideStarted ? satDecide(true, s.firstGrant()) : -1;
+    s.refuted = s.decided == 0;
+    s.proved = s.decided == 1;
+    const bool learnt = s.decided >= 0;
+    if (learnt ? s.refuted : loadClauses(s) < 0 || !searchLoaded(s, model != nullptr)) return false;
     if (model) {
-        model->resize(n);
-        for (size_t v = 0; v < n; ++v) (*model)[v] = !s.free[v] && s.value[v];
+        model->resize(size_t(s.variableCount));
+        for (int32_t v = 0; v < s.variableCount; ++v)
+            (*model)[size_t(v)] = learnt ? satLearner.modelValue(v) : !s.free[size_t(v)] && s.value[size_t(v)];
     }
     return true;
 }
