@@ -254,11 +254,16 @@ private:
     static constexpr int32_t learntFlag = 1, deletedFlag = 2, movedFlag = 4, usedFlag = 8, lbdShift = 4;
 
     // Per literal: its value (1 true, -1 false, 0 unassigned), and the
-    // clauses watching it, visited when it becomes false. Lists past the
-    // variables' are empty, kept by clear for their capacity.
+    // clauses watching it, visited when it becomes false: those of two
+    // literals and the longer ones side by side, so that a visit finds both
+    // lists in one read. Lists past the variables' are empty, kept by clear
+    // for their capacity.
     std::vector<int8_t> values;
-    std::vector<std::vector<CDCLWATCH>> watches;
-    std::vector<std::vector<CDCLBINARY>> binaries;
+    struct WATCHLISTS {
+        std::vector<CDCLBINARY> binaries;
+        std::vector<CDCLWATCH> watches;
+    };
+    std::vector<WATCHLISTS> lists;
 
     // Per variable. levels and reasons hold meaning only while assigned;
     // levels is -1 while unassigned (backtracking resets it), so that
@@ -285,7 +290,7 @@ private:
     std::vector<SATLITERAL> assumptions;
 
     // Clause storage: every clause of three or more literals, permanent and
-    // learnt, in one array (one of two lives in binaries alone); wasted
+    // learnt, in one array (one of two lives in the binaries lists alone); wasted
     // counts the words of deleted clauses.
     std::vector<SATLITERAL> arena;
     size_t wasted = 0;

@@ -15,10 +15,7 @@ int32_t CDCLSOLVER::addVariable() {
     const int32_t v = variableCount();
     values.push_back(0);
     values.push_back(0);
-    if (watches.size() < values.size()) {
-        watches.resize(values.size());
-        binaries.resize(values.size());
-    }
+    if (lists.size() < values.size()) lists.resize(values.size());
     levels.push_back(-1);
     reasons.push_back(noClause);
     sumOfReason.push_back(-1);
@@ -35,8 +32,7 @@ int32_t CDCLSOLVER::addVariable() {
 void CDCLSOLVER::reserveVariables(int32_t n) {
     const size_t v = size_t(n), l = 2 * v;
     values.reserve(l);
-    watches.reserve(l);
-    binaries.reserve(l);
+    lists.reserve(l);
     levels.reserve(v);
     reasons.reserve(v);
     sumOfReason.reserve(v);
@@ -52,10 +48,10 @@ void CDCLSOLVER::reserveVariables(int32_t n) {
 void CDCLSOLVER::clear(int32_t variables) {
     const size_t n = size_t(variables);
     for (size_t l = 0; l < values.size(); ++l) {
-        watches[l].clear();
-        binaries[l].clear();
+        lists[l].binaries.clear();
+        lists[l].watches.clear();
     }
-    if (watches.size() < 2 * n) watches.resize(2 * n), binaries.resize(2 * n);
+    if (lists.size() < 2 * n) lists.resize(2 * n);
     values.assign(2 * n, 0);
     levels.assign(n, -1);
     reasons.assign(n, noClause);
@@ -105,15 +101,15 @@ CDCLREF CDCLSOLVER::storeClause(const SATLITERAL* literals, uint32_t count, bool
 
 void CDCLSOLVER::watchClause(CDCLREF c) {
     const SATLITERAL* lits = literalsOf(c);
-    addWatch(watches[size_t(lits[0])], c, lits[1]);
-    addWatch(watches[size_t(lits[1])], c, lits[0]);
+    addWatch(lists[size_t(lits[0])].watches, c, lits[1]);
+    addWatch(lists[size_t(lits[1])].watches, c, lits[0]);
 }
 
 void CDCLSOLVER::watchBinary(SATLITERAL first, SATLITERAL second) {
     // A tagged reason stays below binaryConflict.
     assert(first < (SATLITERAL(1) << 30) - 2 && second < (SATLITERAL(1) << 30) - 2);
-    binaries[size_t(first)].push_back(CDCLBINARY(second) << 1);
-    binaries[size_t(second)].push_back(CDCLBINARY(first) << 1 | 1);
+    lists[size_t(first)].binaries.push_back(CDCLBINARY(second) << 1);
+    lists[size_t(second)].binaries.push_back(CDCLBINARY(first) << 1 | 1);
 }
 
 const SATLITERAL* CDCLSOLVER::reasonLiterals(CDCLREF c, int32_t v, SATLITERAL (&pair)[2], uint32_t& size) const {
@@ -287,7 +283,8 @@ void CDCLSOLVER::reduceLearnts() {
 
 // Only clauses of three or more literals are ever deleted.
 void CDCLSOLVER::dropWatchesOfDeleted() {
-    for (std::vector<CDCLWATCH>& list : watches) {
+    for (WATCHLISTS& at : lists) {
+        std::vector<CDCLWATCH>& list = at.watches;
         list.erase(std::remove_if(list.begin(), list.end(),
                                   [this](const CDCLWATCH& w) { return (arena[w.clause + 1] & deletedFlag) != 0; }),
                    list.end());
@@ -315,8 +312,8 @@ void CDCLSOLVER::collectGarbage() {
         assert((arena[c + 1] & movedFlag) != 0);
         return CDCLREF(arena[c + 3]);
     };
-    for (std::vector<CDCLWATCH>& list : watches)
-        for (CDCLWATCH& w : list) w.clause = forward(w.clause);
+    for (WATCHLISTS& at : lists)
+        for (CDCLWATCH& w : at.watches) w.clause = forward(w.clause);
     for (CDCLREF& c : learnts) c = forward(c);
     for (SATLITERAL l : trail) {
         CDCLREF& reason = reasons[size_t(l >> 1)];

@@ -69,14 +69,15 @@ CDCLREF CDCLSOLVER::propagate() {
     while (propagated < trail.size()) {
         const SATLITERAL falseLiteral = trail[propagated++] ^ 1;
         ++stats.propagations;
-        stats.ticks += 1 + binaries[size_t(falseLiteral)].size() / 2 + watches[size_t(falseLiteral)].size();
+        WATCHLISTS& at = lists[size_t(falseLiteral)];
+        stats.ticks += 1 + at.binaries.size() / 2 + at.watches.size();
         if (summing)
             if (const std::vector<SUMOCCURRENCE>* in = termOf(falseLiteral ^ 1))
                 for (const SUMOCCURRENCE& o : *in) {
                     const CDCLREF c = propagateSum(o.sum);
                     if (c != noClause) return c;
                 }
-        for (const CDCLBINARY b : binaries[size_t(falseLiteral)]) {
+        for (const CDCLBINARY b : at.binaries) {
             const SATLITERAL other = SATLITERAL(b >> 1);
             const int8_t x = value[other];
             if (x == 1) continue;
@@ -87,7 +88,7 @@ CDCLREF CDCLSOLVER::propagate() {
             }
             assign(other, binaryReasonOf(falseLiteral, (b & 1) == 0));
         }
-        std::vector<CDCLWATCH>& list = watches[size_t(falseLiteral)];
+        std::vector<CDCLWATCH>& list = at.watches;
         CDCLWATCH* i = list.data();
         CDCLWATCH* j = i;
         CDCLWATCH* const end = i + list.size();
@@ -126,7 +127,7 @@ CDCLREF CDCLSOLVER::propagate() {
                 saved = SATLITERAL(k);
                 lits[1] = lits[k];
                 lits[k] = falseLiteral;
-                addWatch(watches[size_t(lits[1])], w.clause, first);
+                addWatch(lists[size_t(lits[1])].watches, w.clause, first);
                 continue;
             }
             // None: the clause is unit on its first literal, or false.

@@ -26,11 +26,11 @@ struct KEPTSTATE {
     const int32_t* keys = nullptr;
 };
 KEPTSTATE kept;
-std::vector<double> startActivity;     // scratch of loadLearner, per variable
-std::vector<SATLITERAL> learnerClause;  // scratch of loadLearner
+std::vector<double> startActivity;        // scratch of loadLearner, per variable
+std::vector<SATLITERAL> learnerLiterals;  // scratch of loadLearner: clauseLiterals recoded
 
-// Loads the clauses of satState into satLearner, each with its literals
-// recoded. Activities start as the number of clauses a variable occurs in,
+// Loads the clauses of satState into satLearner, their literals recoded in
+// one pass. Activities start as the number of clauses a variable occurs in,
 // scaled to at most 1 (the first bump), so that the first decisions go to the
 // variables of most clauses, plus what its key carried; phases are true
 // (atoms in the unfounded set first) or the key's value in the last model.
@@ -41,7 +41,12 @@ bool loadLearner(const SATSOLVER& s) {
     learner.settings.firstVariableDecay = tunables::checkerVariableDecay;
     learner.clear(n);
     startActivity.assign(size_t(n), 0.0);
-    for (int32_t code : s.clauseLiterals) startActivity[size_t(s.variableOf(code))] += 1.0;
+    learnerLiterals.resize(s.clauseLiterals.size());
+    for (size_t p = 0; p < s.clauseLiterals.size(); ++p) {
+        const int32_t code = s.clauseLiterals[p];
+        learnerLiterals[p] = s.isPositive(code) ? positiveLiteral(code) : negativeLiteral(code - n);
+        startActivity[size_t(s.variableOf(code))] += 1.0;
+    }
     double most = 1.0;
     for (double count : startActivity) most = std::max(most, count);
     const int32_t* keys = kept.keys;
@@ -54,12 +59,8 @@ bool loadLearner(const SATSOLVER& s) {
         learner.setPhase(v, keys ? kept.phase[size_t(keys[v])] != 0 : true);
     }
     for (size_t c = 0; c + 1 < s.clauseStart.size(); ++c) {
-        learnerClause.clear();
-        for (int32_t p = s.clauseStart[c]; p < s.clauseStart[c + 1]; ++p) {
-            const int32_t code = s.clauseLiterals[size_t(p)];
-            learnerClause.push_back(s.isPositive(code) ? positiveLiteral(code) : negativeLiteral(code - n));
-        }
-        if (!learner.addClauseInOrder(learnerClause.data(), learnerClause.size())) return false;
+        const SATLITERAL* first = learnerLiterals.data() + s.clauseStart[c];
+        if (!learner.addClauseInOrder(first, size_t(s.clauseStart[c + 1] - s.clauseStart[c]))) return false;
     }
     return true;
 }

@@ -1,5 +1,5 @@
 // checker/sat/satsolver.h: the model checker's satisfiability solver over the
-// clauses of an unfounded-set program: clause learning over watched literals,
+// clauses of an unfounded-set program: clause learning (the solver of cdcl.h),
 // which answers and supplies the model by default, and a
 // chronological-backtracking search with unit propagation, pure literals and
 // look-ahead branching, which can ask clause learning to refute the clause
@@ -119,21 +119,21 @@ struct SATSOLVER {
     int64_t lookaheadBudget = int64_t(1) << 14;
     int32_t passCursor[3] = {0, 0, 0};
 
-    // Who answers. 0 (the default): satDecide first, within the work of
-    // some 64 passes over the clauses, and its model is the one callers
-    // receive; the look-ahead structures are then not built. Clause learning
-    // answers the clause sets of unfounded-set checks within that work; when
-    // it did not, the look-ahead search takes over as with 32 below, and its
-    // turns resume satDecide where it stopped. Positive: the look-ahead
-    // search, which finds the model, refutes an unsatisfiable clause set by
-    // chronological backtracking or after long look-ahead, where clause
-    // learning refutes some sets far sooner: it asks satDecide at its
-    // backtrack number decideAfterBacktracks or once its look-ahead work
-    // reaches that of some 64 passes over the clauses, and each time again at
-    // twice the backtracks and work of the last turn, letting it go on until
-    // its ticks reach a quarter of the look-ahead work of the search so far
-    // (both count memory touches), so that the two together cost little more
-    // than the search alone.
+    // Who answers (the numbers are rows of core/tunables.h). 0 (the default):
+    // satDecide first, within the work of some 64 passes over the clauses, and
+    // its model is the one callers receive; the look-ahead structures are then
+    // not built. Clause learning answers the clause sets of unfounded-set checks
+    // within that work; when it did not, the look-ahead search takes over as with
+    // 32 below, and its turns resume satDecide where it stopped. Positive: the
+    // look-ahead search, which finds the model, refutes an unsatisfiable clause
+    // set by chronological backtracking or after long look-ahead, where clause
+    // learning refutes some sets far sooner: it asks satDecide at its backtrack
+    // number decideAfterBacktracks or once its look-ahead work reaches that of
+    // some 64 passes over the clauses, and each time again at twice the
+    // backtracks and work of the last turn, letting it go on until its ticks
+    // reach a quarter of the look-ahead work of the search so far (both count
+    // memory touches), so that the two together cost little more than the search
+    // alone.
     // Once satDecide found no model, the search stops (refuted); once it
     // found one, the search goes on to its own model, or stops at once when
     // no model is wanted. Negative: the search alone, never asking satDecide
