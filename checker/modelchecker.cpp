@@ -113,7 +113,8 @@ bool runInnerTest(const ATOMFLAGS* set, uint32_t atomTotal, int32_t kind, const 
             result = true;
         } else if (kept > 0) {
             result = !satSolveClauses(unfoundedSetOut ? &variableModel : nullptr, atomOfVariable.data());
-            checkWork += satState.clauseLiterals.size() + uint64_t(satDecider.work) + uint64_t(satState.searchWork) +
+            const uint64_t learnerTicks = satState.decideStarted ? satLearner.statistics().ticks : 0;
+            checkWork += satState.clauseLiterals.size() + learnerTicks + uint64_t(satState.searchWork) +
                          uint64_t(satState.lookaheadWork);
             if (!result && unfoundedSetOut) {
                 unfoundedSetOut->assign(set->size(), 0);

@@ -71,11 +71,51 @@ constexpr uint64_t oracleSearchShareDivisor = 16;
 // more than its refutations spared).
 constexpr uint64_t oracleStopAfter = 4096;
 
-// ---- The clause-learning solver ----
+// ---- Clause-learning solver and model checker ----
+// One clause-learning solver (checker/sat/cdcl.h) serves the refutation
+// oracle and the model checker's unfounded-set tests.
 // Learnt clauses kept beyond the solver's formula: at most this many times
 // its other clauses' words, or the floor (4 MB of words), whichever is more.
 constexpr size_t learntWordsPerClauseWord = 4;
 constexpr size_t learntFloorWords = size_t(1) << 20;
+// A reduction keeps every learnt clause of LBD up to learntKeptLbd, and
+// those up to learntUsedLbd that took part in an analysis since the last
+// one: clauses over so few levels propagate often and cost little.
+constexpr uint32_t learntKeptLbd = 2, learntUsedLbd = 6;
+// Conflicts before the first reduction, and how much each moves the next
+// one further away: the learnt clauses grow as the square root of the
+// conflicts.
+constexpr uint64_t firstReduce = 2000, reduceIncrement = 300;
+// The arena is compacted once deleted clauses take more than 1 / this of
+// it: each word then moves at most a few times over its life.
+constexpr size_t collectWhenWastedOneIn = 4;
+// A restart comes when the LBD mean of the last restartWindow conflicts
+// exceeds the mean of all by 1 / restartMargin (the search has wandered to
+// worse clauses); none while the trail is blockingMargin times its usual
+// length after blockingAfter conflicts (a model may be near). The usual
+// length is an exponential mean with weight trailSmoothing.
+constexpr int32_t restartWindow = 50;
+constexpr double restartMargin = 0.8, blockingMargin = 1.4, trailSmoothing = 1.0 / 5000;
+constexpr uint64_t blockingAfter = 10000;
+// Activity decay: clauses by clauseDecay per conflict; variables from
+// firstVariableDecay, raised by variableDecayStep every decayRaisePeriod
+// conflicts up to finalVariableDecay (quick focus at first, steadier later).
+// The model checker starts at checkerVariableDecay: its clause sets are
+// answered within a few thousand conflicts, where the faster decay only
+// rescales the activities of every variable more often.
+constexpr double clauseDecay = 0.999;
+constexpr double firstVariableDecay = 0.8, finalVariableDecay = 0.95, variableDecayStep = 0.01;
+constexpr uint64_t decayRaisePeriod = 5000;
+constexpr double checkerVariableDecay = 0.95;
+// The model checker's satisfiability test: clause learning first, within
+// the work of checkerFirstPasses look-ahead passes over the clauses; a set
+// it leaves open goes to the look-ahead search, which asks clause learning
+// again at its backtrack checkerFirstTurn or once its work reaches that of
+// the first grant, then at twice each, granting it 1 / checkerTurnShare of
+// the search's work so far: the two together cost little more than the
+// search alone, and clause learning refutes within it what the search
+// would backtrack over at length.
+constexpr int64_t checkerFirstPasses = 64, checkerFirstTurn = 32, checkerTurnShare = 4;
 
 // ---- Lookahead reuse ----
 // Failed lookaheads are common when more than one lookahead run in this many

@@ -66,10 +66,13 @@ struct CDCLSETTINGS {
     bool reuseTrail = true;
     // Conflicts before the first reduction of the learnt clauses, and how much
     // each reduction moves the next one further away.
-    uint64_t firstReduce = 2000;
-    uint64_t reduceIncrement = 300;
+    uint64_t firstReduce = tunables::firstReduce;
+    uint64_t reduceIncrement = tunables::reduceIncrement;
     // The words the learnt clauses may always take (core/tunables.h).
     size_t learntFloorWords = tunables::learntFloorWords;
+    // The decay of variable activities at the first conflict (from clear or
+    // the solver's making); it grows to tunables::finalVariableDecay.
+    double firstVariableDecay = tunables::firstVariableDecay;
 };
 
 // A clause is an offset into the arena (CDCLSOLVER::arena): a header of
@@ -104,6 +107,14 @@ struct CDCLWATCH {
     SATLITERAL blocker;
 };
 static_assert(sizeof(CDCLWATCH) == 8, "a watch is two words");
+// Appends a watch where it goes: one built aside and copied would be read
+// back as one double word from two word stores, which stalls the store
+// forwarding of most processors.
+inline void addWatch(std::vector<CDCLWATCH>& list, CDCLREF clause, SATLITERAL blocker) {
+    list.emplace_back();
+    list.back().clause = clause;
+    list.back().blocker = blocker;
+}
 
 // A clause of two literals lives only in the list of each of its literals,
 // as one word: the other literal, shifted left, with the low bit set when the
@@ -123,6 +134,7 @@ struct CDCLHEAP {
     void grow(int32_t variables) { position.resize(size_t(variables), -1); }
     void insert(int32_t v, const double* activity);
     void raise(int32_t v, const double* activity);  // after v's activity grew
+    void update(int32_t v, const double* activity);  // after v's activity changed
     int32_t pop(const double* activity);
 
 private:
@@ -143,8 +155,22 @@ public:
     // Room for n variables in all, so that adding them moves no watch list.
     void reserveVariables(int32_t n);
     int32_t variableCount() const { return int32_t(levels.size()); }
+    // Back to a solver as made, with its settings and model check, then
+    // given that many variables: every clause, sum and statistic goes, but
+    // not the memory, so that a solver loaded again and again with clause
+    // sets of like size allocates nothing once it has held the largest.
+    void clear(int32_t variables);
     // The polarity tried first when v is decided, until a backtrack saves another.
     void setPhase(int32_t v, bool value) { phases[size_t(v)] = value ? 1 : 0; }
+    // Decisions go to the most active variable; a conflict raises the
+    // activity of its variables by a bump that grows as activities decay (1
+    // at the first). relativeActivity: v's activity over the current bump,
+    // what a later solver over v starts from to follow this one's course.
+    void setActivity(int32_t v, double a) {
+        activity[size_t(v)] = a;
+        order.update(v, activity.data());
+    }
+    double relativeActivity(int32_t v) const { return activity[size_t(v)] / variableIncrement; }
     // Asked on each model of a solve; null (the default): every model is accepted.
     void setModelCheck(CDCLMODELCHECK* check) { modelCheck = check; }
 
@@ -160,6 +186,9 @@ public:
     // pre: every literal's variable exists.
     bool addClause(const SATLITERAL* literals, size_t count);
     bool addClause(const std::vector<SATLITERAL>& literals) { return addClause(literals.data(), literals.size()); }
+    // The same without sorting the literals: a clause loaded at the root
+    // watches its first two, and a bulk load costs no sort.
+    bool addClauseInOrder(const SATLITERAL* literals, size_t count);
 
     // Whether the clauses have a model making every assumption true, trying
     // them in order. UNKNOWN once the solve has analysed conflictBudget
@@ -225,10 +254,16 @@ private:
     static constexpr int32_t learntFlag = 1, deletedFlag = 2, movedFlag = 4, usedFlag = 8, lbdShift = 4;
 
     // Per literal: its value (1 true, -1 false, 0 unassigned), and the
-    // clauses watching it, visited when it becomes false.
+    // clauses watching it, visited when it becomes false: those of two
+    // literals and the longer ones side by side, so that a visit finds both
+    // lists in one read. Lists past the variables' are empty, kept by clear
+    // for their capacity.
     std::vector<int8_t> values;
-    std::vector<std::vector<CDCLWATCH>> watches;
-    std::vector<std::vector<CDCLBINARY>> binaries;
+    struct WATCHLISTS {
+        std::vector<CDCLBINARY> binaries;
+        std::vector<CDCLWATCH> watches;
+    };
+    std::vector<WATCHLISTS> lists;
 
     // Per variable. levels and reasons hold meaning only while assigned;
     // levels is -1 while unassigned (backtracking resets it), so that
@@ -255,7 +290,7 @@ private:
     std::vector<SATLITERAL> assumptions;
 
     // Clause storage: every clause of three or more literals, permanent and
-    // learnt, in one array (one of two lives in binaries alone); wasted
+    // learnt, in one array (one of two lives in the binaries lists alone); wasted
     // counts the words of deleted clauses.
     std::vector<SATLITERAL> arena;
     size_t wasted = 0;
@@ -264,6 +299,7 @@ private:
     // Scratch of the conflict analysis and of addClause.
     std::vector<SATLITERAL> learnt;
     std::vector<SATLITERAL> incoming;
+    std::vector<SATLITERAL> sorted;  // addClause's copy
     std::vector<int32_t> analysed;  // variables marked by the analysis, to unmark
     std::vector<SATLITERAL> shrunk;  // the assumptions behind the clause's assumption-level literals
     struct FRAME {
@@ -318,13 +354,12 @@ private:
 
     // Decision heuristic and clause activities.
     double variableIncrement = 1.0;
-    double variableDecay = 0.8;  // grows to 0.95 over the first conflicts
+    double variableDecay = settings.firstVariableDecay;  // grows over the first conflicts
     double clauseIncrement = 1.0;
 
-    // Restarts: when the LBD average of the last conflicts lies well above
+    // Restarts: when the LBD average of the last conflicts (a ring) lies well above
     // the average of all, unless the trail is much longer than usual.
-    static constexpr int32_t recentSize = 50;
-    uint32_t recentLbd[recentSize] = {};
+    uint32_t recentLbd[tunables::restartWindow] = {};
     int32_t recentCount = 0, recentNext = 0;
     uint64_t recentSum = 0, lbdSum = 0, lbdCount = 0;
     double trailAverage = 0;  // exponential average of the trail length at conflicts
@@ -430,6 +465,12 @@ inline void CDCLHEAP::insert(int32_t v, const double* activity) {
 
 inline void CDCLHEAP::raise(int32_t v, const double* activity) {
     if (contains(v)) up(position[size_t(v)], activity);
+}
+
+inline void CDCLHEAP::update(int32_t v, const double* activity) {
+    if (!contains(v)) return;
+    up(position[size_t(v)], activity);
+    down(position[size_t(v)], activity);
 }
 
 inline int32_t CDCLHEAP::pop(const double* activity) {

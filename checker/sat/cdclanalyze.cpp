@@ -62,12 +62,12 @@ uint32_t CDCLSOLVER::countLevels(const SATLITERAL* literals, uint32_t count) {
 }
 
 // A learnt clause met as a reason gains activity, and a lower LBD when its
-// literals now span fewer levels; one of LBD above 2 is marked used, which
+// literals now span fewer levels; one of LBD above learntKeptLbd is marked used, which
 // keeps it through the next reduction while its LBD is small.
 void CDCLSOLVER::touchLearnt(CDCLREF c) {
     bumpClause(c);
     const uint32_t old = lbdOf(c);
-    if (old <= 2) return;
+    if (old <= tunables::learntKeptLbd) return;
     const uint32_t now = countLevels(literalsOf(c), clauseSize(c));
     if (now < old) setLbd(c, now);
     arena[c + 1] |= usedFlag;

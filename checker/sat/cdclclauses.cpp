@@ -15,10 +15,7 @@ int32_t CDCLSOLVER::addVariable() {
     const int32_t v = variableCount();
     values.push_back(0);
     values.push_back(0);
-    watches.emplace_back();
-    watches.emplace_back();
-    binaries.emplace_back();
-    binaries.emplace_back();
+    if (lists.size() < values.size()) lists.resize(values.size());
     levels.push_back(-1);
     reasons.push_back(noClause);
     sumOfReason.push_back(-1);
@@ -35,8 +32,7 @@ int32_t CDCLSOLVER::addVariable() {
 void CDCLSOLVER::reserveVariables(int32_t n) {
     const size_t v = size_t(n), l = 2 * v;
     values.reserve(l);
-    watches.reserve(l);
-    binaries.reserve(l);
+    lists.reserve(l);
     levels.reserve(v);
     reasons.reserve(v);
     sumOfReason.reserve(v);
@@ -47,6 +43,39 @@ void CDCLSOLVER::reserveVariables(int32_t n) {
     order.heap.reserve(v);
     order.position.reserve(v);
     trail.reserve(v);
+}
+
+void CDCLSOLVER::clear(int32_t variables) {
+    const size_t n = size_t(variables);
+    for (size_t l = 0; l < values.size(); ++l) {
+        lists[l].binaries.clear();
+        lists[l].watches.clear();
+    }
+    if (lists.size() < 2 * n) lists.resize(2 * n);
+    values.assign(2 * n, 0);
+    levels.assign(n, -1);
+    reasons.assign(n, noClause);
+    sumOfReason.assign(n, -1);
+    positions.assign(n, 0);
+    activity.assign(n, 0.0);
+    phases.assign(n, 0);
+    marks.assign(n, 0);
+    // Equal activities: variables in order make a heap.
+    order.heap.resize(n);
+    order.position.resize(n);
+    for (int32_t v = 0; v < variables; ++v) order.heap[size_t(v)] = order.position[size_t(v)] = v;
+    trail.clear(), trail.reserve(n);
+    model.clear(), levelStarts.clear(), assumptions.clear(), arena.clear(), learnts.clear(), failed.clear();
+    sums.clear(), sumOccurrences.clear();
+    modelIsTrail = summing = unsatisfiable = false;
+    propagated = lowWater = wasted = 0;
+    conflictSum = -1;
+    variableIncrement = clauseIncrement = 1.0;
+    variableDecay = settings.firstVariableDecay;
+    recentCount = recentNext = 0;
+    recentSum = lbdSum = lbdCount = nextReduce = reduceInterval = 0;
+    trailAverage = 0;
+    stats = CDCLSTATISTICS();
 }
 
 float CDCLSOLVER::activityOf(CDCLREF c) const {
@@ -72,15 +101,15 @@ CDCLREF CDCLSOLVER::storeClause(const SATLITERAL* literals, uint32_t count, bool
 
 void CDCLSOLVER::watchClause(CDCLREF c) {
     const SATLITERAL* lits = literalsOf(c);
-    watches[size_t(lits[0])].push_back({c, lits[1]});
-    watches[size_t(lits[1])].push_back({c, lits[0]});
+    addWatch(lists[size_t(lits[0])].watches, c, lits[1]);
+    addWatch(lists[size_t(lits[1])].watches, c, lits[0]);
 }
 
 void CDCLSOLVER::watchBinary(SATLITERAL first, SATLITERAL second) {
     // A tagged reason stays below binaryConflict.
     assert(first < (SATLITERAL(1) << 30) - 2 && second < (SATLITERAL(1) << 30) - 2);
-    binaries[size_t(first)].push_back(CDCLBINARY(second) << 1);
-    binaries[size_t(second)].push_back(CDCLBINARY(first) << 1 | 1);
+    lists[size_t(first)].binaries.push_back(CDCLBINARY(second) << 1);
+    lists[size_t(second)].binaries.push_back(CDCLBINARY(first) << 1 | 1);
 }
 
 const SATLITERAL* CDCLSOLVER::reasonLiterals(CDCLREF c, int32_t v, SATLITERAL (&pair)[2], uint32_t& size) const {
@@ -104,26 +133,41 @@ bool CDCLSOLVER::locked(CDCLREF c) const {
     return valueOf(first) == 1 && reasons[size_t(first >> 1)] == c;
 }
 
-// Sorting brings a repeated literal next to itself and a literal next to its
-// complement (2v and 2v + 1); literals fixed at the root either satisfy the
-// clause for good or drop out of it.
+// Sorted, the literals are watched alike however they came.
 bool CDCLSOLVER::addClause(const SATLITERAL* literals, size_t count) {
+    sorted.assign(literals, literals + count);
+    std::sort(sorted.begin(), sorted.end());
+    return addClauseInOrder(sorted.data(), sorted.size());
+}
+
+// A repeated literal or a complementary pair shows in a look at the literals
+// kept so far in a short clause, by marks (sign + 1) in a long one, where
+// such looks would cost a square. Loading from the root, no literal is fixed
+// (the trail is empty) and each literal costs a look at its mark at most.
+bool CDCLSOLVER::addClauseInOrder(const SATLITERAL* literals, size_t count) {
     if (unsatisfiable) return false;
-    incoming.assign(literals, literals + count);
-    std::sort(incoming.begin(), incoming.end());
-    size_t kept = 0;
-    SATLITERAL previous = -1;
-    for (SATLITERAL l : incoming) {
+    incoming.clear();
+    const bool shortClause = count <= 8, anyFixed = !trail.empty();
+    bool satisfied = false;
+    for (size_t i = 0; i < count && !satisfied; ++i) {
+        const SATLITERAL l = literals[i];
         assert(l >= 0 && (l >> 1) < variableCount());
-        if (l == previous) continue;
-        if (previous == (l ^ 1)) return true;
-        previous = l;
-        const int8_t fixed = rootValue(l);
-        if (fixed == 1) return true;
-        if (fixed == 0) incoming[kept++] = l;
+        const int8_t fixed = anyFixed ? rootValue(l) : 0;
+        bool repeated = fixed == -1;
+        satisfied = fixed == 1;
+        if (shortClause) {
+            for (SATLITERAL k : incoming) repeated |= k == l, satisfied |= k == (l ^ 1);
+        } else {
+            uint8_t& mark = marks[size_t(l >> 1)];
+            repeated |= mark == 1 + (l & 1);
+            satisfied |= !repeated && mark != 0;
+            if (!repeated) mark = uint8_t(1 + (l & 1));
+        }
+        if (!repeated && !satisfied) incoming.push_back(l);
     }
-    incoming.resize(kept);
-    return addSimplified();
+    if (!shortClause)
+        for (size_t i = 0; i < count; ++i) marks[size_t(literals[i] >> 1)] = 0;
+    return satisfied || addSimplified();
 }
 
 // The clause in incoming, no literal fixed at the root. Its two watched
@@ -145,11 +189,13 @@ bool CDCLSOLVER::addSimplified() {
         assign(incoming[0], noClause);
         return settle();
     }
+    // At the root every literal is open (those fixed were dropped): the
+    // first two are as good as any, and a bulk load costs no ranking.
     auto rank = [this](SATLITERAL l) {
         const int8_t v = valueOf(l);
         return v == 1 ? INT_MAX : v == 0 ? INT_MAX - 1 : levels[size_t(l >> 1)];
     };
-    for (size_t slot = 0; slot < 2; ++slot) {
+    for (size_t slot = 0; slot < 2 && decisionLevel() > 0; ++slot) {
         size_t best = slot;
         for (size_t i = slot + 1; i < count; ++i)
             if (rank(incoming[i]) > rank(incoming[best])) best = i;
@@ -183,8 +229,9 @@ bool CDCLSOLVER::addSimplified() {
     return settle();
 }
 
-// Learnt clauses of LBD at most 2 stay, and so does every clause of LBD at
-// most 6 that took part in a conflict analysis since the last reduction; of
+// Learnt clauses of LBD at most learntKeptLbd stay, and so does every clause
+// of LBD at most learntUsedLbd that took part in a conflict analysis since the
+// last reduction (core/tunables.h); of
 // the others the better half (lower LBD, then higher activity) stays. While
 // the learnt clauses that stay would take more words than
 // tunables::learntWordsPerClauseWord times the other clauses (or
@@ -201,7 +248,7 @@ void CDCLSOLVER::reduceLearnts() {
         const bool used = (arena[c + 1] & usedFlag) != 0;
         arena[c + 1] &= ~usedFlag;
         if (locked(c)) continue;
-        (lbdOf(c) <= 2 || (used && lbdOf(c) <= 6) ? kept : candidates).push_back(c);
+        (lbdOf(c) <= tunables::learntKeptLbd || (used && lbdOf(c) <= tunables::learntUsedLbd) ? kept : candidates).push_back(c);
     }
     auto worseFirst = [this](CDCLREF a, CDCLREF b) {
         if (lbdOf(a) != lbdOf(b)) return lbdOf(a) > lbdOf(b);
@@ -231,12 +278,13 @@ void CDCLSOLVER::reduceLearnts() {
                                  [this](CDCLREF c) { return (arena[c + 1] & deletedFlag) != 0; }),
                   learnts.end());
     dropWatchesOfDeleted();
-    if (wasted > arena.size() / 4) collectGarbage();
+    if (wasted > arena.size() / tunables::collectWhenWastedOneIn) collectGarbage();
 }
 
 // Only clauses of three or more literals are ever deleted.
 void CDCLSOLVER::dropWatchesOfDeleted() {
-    for (std::vector<CDCLWATCH>& list : watches) {
+    for (WATCHLISTS& at : lists) {
+        std::vector<CDCLWATCH>& list = at.watches;
         list.erase(std::remove_if(list.begin(), list.end(),
                                   [this](const CDCLWATCH& w) { return (arena[w.clause + 1] & deletedFlag) != 0; }),
                    list.end());
@@ -264,8 +312,8 @@ void CDCLSOLVER::collectGarbage() {
         assert((arena[c + 1] & movedFlag) != 0);
         return CDCLREF(arena[c + 3]);
     };
-    for (std::vector<CDCLWATCH>& list : watches)
-        for (CDCLWATCH& w : list) w.clause = forward(w.clause);
+    for (WATCHLISTS& at : lists)
+        for (CDCLWATCH& w : at.watches) w.clause = forward(w.clause);
     for (CDCLREF& c : learnts) c = forward(c);
     for (SATLITERAL l : trail) {
         CDCLREF& reason = reasons[size_t(l >> 1)];

@@ -9,17 +9,7 @@
 
 namespace veltra {
 
-namespace {
-
-constexpr double restartMargin = 0.8;      // restart when recent LBDs exceed the average by 1 / 0.8
-constexpr double blockingMargin = 1.4;     // no restart while the trail is this much longer than usual
-constexpr uint64_t blockingAfter = 10000;  // conflicts before restarts may be blocked
-constexpr double trailSmoothing = 1.0 / 5000;
-constexpr double clauseDecay = 0.999;
-constexpr double finalVariableDecay = 0.95;
-constexpr uint64_t decayRaisePeriod = 5000;  // conflicts between raises of the variable decay
-
-}  // namespace
+using namespace tunables;
 
 void CDCLSOLVER::assign(SATLITERAL literal, CDCLREF reason) {
     const int32_t v = literal >> 1;
@@ -79,14 +69,15 @@ CDCLREF CDCLSOLVER::propagate() {
     while (propagated < trail.size()) {
         const SATLITERAL falseLiteral = trail[propagated++] ^ 1;
         ++stats.propagations;
-        stats.ticks += 1 + binaries[size_t(falseLiteral)].size() / 2 + watches[size_t(falseLiteral)].size();
+        WATCHLISTS& at = lists[size_t(falseLiteral)];
+        stats.ticks += 1 + at.binaries.size() / 2 + at.watches.size();
         if (summing)
             if (const std::vector<SUMOCCURRENCE>* in = termOf(falseLiteral ^ 1))
                 for (const SUMOCCURRENCE& o : *in) {
                     const CDCLREF c = propagateSum(o.sum);
                     if (c != noClause) return c;
                 }
-        for (const CDCLBINARY b : binaries[size_t(falseLiteral)]) {
+        for (const CDCLBINARY b : at.binaries) {
             const SATLITERAL other = SATLITERAL(b >> 1);
             const int8_t x = value[other];
             if (x == 1) continue;
@@ -97,7 +88,7 @@ CDCLREF CDCLSOLVER::propagate() {
             }
             assign(other, binaryReasonOf(falseLiteral, (b & 1) == 0));
         }
-        std::vector<CDCLWATCH>& list = watches[size_t(falseLiteral)];
+        std::vector<CDCLWATCH>& list = at.watches;
         CDCLWATCH* i = list.data();
         CDCLWATCH* j = i;
         CDCLWATCH* const end = i + list.size();
@@ -136,7 +127,7 @@ CDCLREF CDCLSOLVER::propagate() {
                 saved = SATLITERAL(k);
                 lits[1] = lits[k];
                 lits[k] = falseLiteral;
-                watches[size_t(lits[1])].push_back({w.clause, first});
+                addWatch(lists[size_t(lits[1])].watches, w.clause, first);
                 continue;
             }
             // None: the clause is unit on its first literal, or false.
@@ -192,32 +183,32 @@ void CDCLSOLVER::learnFrom(CDCLREF conflict) {
     variableIncrement /= variableDecay;
     clauseIncrement /= clauseDecay;
     if (stats.conflicts % decayRaisePeriod == 0 && variableDecay < finalVariableDecay)
-        variableDecay = std::min(finalVariableDecay, variableDecay + 0.01);
+        variableDecay = std::min(finalVariableDecay, variableDecay + variableDecayStep);
 }
 
-// The LBD of the last recentSize conflicts (a ring) and of all, and the
+// The LBD of the last restartWindow conflicts (a ring) and of all, and the
 // usual trail length; a trail far longer than usual suggests the search is
 // near a model, and empties the ring so that no restart comes soon.
 void CDCLSOLVER::noteConflict(uint32_t lbd) {
     ++lbdCount;
     lbdSum += lbd;
-    if (recentCount == recentSize) {
+    if (recentCount == restartWindow) {
         recentSum -= recentLbd[recentNext];
     } else {
         ++recentCount;
     }
     recentLbd[recentNext] = lbd;
     recentSum += lbd;
-    recentNext = (recentNext + 1) % recentSize;
+    recentNext = (recentNext + 1) % restartWindow;
     const double length = double(trail.size());
     trailAverage = lbdCount == 1 ? length : trailAverage + trailSmoothing * (length - trailAverage);
-    if (lbdCount > blockingAfter && recentCount == recentSize && length > blockingMargin * trailAverage)
+    if (lbdCount > blockingAfter && recentCount == restartWindow && length > blockingMargin * trailAverage)
         recentCount = 0, recentSum = 0;
 }
 
 bool CDCLSOLVER::restartDue() const {
-    return recentCount == recentSize &&
-           double(recentSum) / recentSize * restartMargin > double(lbdSum) / double(lbdCount);
+    return recentCount == restartWindow &&
+           double(recentSum) / restartWindow * restartMargin > double(lbdSum) / double(lbdCount);
 }
 
 // A restart goes back to the assumptions only, whose levels it would

@@ -9,8 +9,73 @@
 namespace veltra {
 
 SATSOLVER satState;
+CDCLSOLVER satLearner;
 
 namespace {
+
+// State carried between calls with keys (the model checker's atoms), since
+// the clause sets of one model generator run are over the same atoms each
+// time: per key, the activity its variable had at the end of the last such
+// call relative to the bump of that moment (so it decays across calls as
+// within one), and its value in the last model found, 1 for keys never in
+// one. keys: those of the current call's variables, null when it has none (a
+// fresh start, as every call before the first with keys).
+struct KEPTSTATE {
+    std::vector<double> activity;
+    std::vector<uint8_t> phase;
+    const int32_t* keys = nullptr;
+};
+KEPTSTATE kept;
+std::vector<double> startActivity;        // scratch of loadLearner, per variable
+std::vector<SATLITERAL> learnerLiterals;  // scratch of loadLearner: clauseLiterals recoded
+
+// Loads the clauses of satState into satLearner, their literals recoded in
+// one pass. Activities start as the number of clauses a variable occurs in,
+// scaled to at most 1 (the first bump), so that the first decisions go to the
+// variables of most clauses, plus what its key carried; phases are true
+// (atoms in the unfounded set first) or the key's value in the last model.
+// False when the clauses are unsatisfiable at the root.
+bool loadLearner(const SATSOLVER& s) {
+    CDCLSOLVER& learner = satLearner;
+    const int32_t n = s.variableCount;
+    learner.settings.firstVariableDecay = tunables::checkerVariableDecay;
+    learner.clear(n);
+    startActivity.assign(size_t(n), 0.0);
+    learnerLiterals.resize(s.clauseLiterals.size());
+    for (size_t p = 0; p < s.clauseLiterals.size(); ++p) {
+        const int32_t code = s.clauseLiterals[p];
+        learnerLiterals[p] = s.isPositive(code) ? positiveLiteral(code) : negativeLiteral(code - n);
+        startActivity[size_t(s.variableOf(code))] += 1.0;
+    }
+    double most = 1.0;
+    for (double count : startActivity) most = std::max(most, count);
+    const int32_t* keys = kept.keys;
+    if (keys && n > 0) {
+        const size_t size = size_t(*std::max_element(keys, keys + n)) + 1;
+        if (size > kept.phase.size()) kept.activity.resize(size, 0.0), kept.phase.resize(size, 1);
+    }
+    for (int32_t v = 0; v < n; ++v) {
+        learner.setActivity(v, startActivity[size_t(v)] / most + (keys ? kept.activity[size_t(keys[v])] : 0.0));
+        learner.setPhase(v, keys ? kept.phase[size_t(keys[v])] != 0 : true);
+    }
+    for (size_t c = 0; c + 1 < s.clauseStart.size(); ++c) {
+        const SATLITERAL* first = learnerLiterals.data() + s.clauseStart[c];
+        if (!learner.addClauseInOrder(first, size_t(s.clauseStart[c + 1] - s.clauseStart[c]))) return false;
+    }
+    return true;
+}
+
+// With keys: each variable's activity goes to its key, relative to the
+// current bump; after a model, its value too. The values a refutation or a
+// stop leaves behind say nothing of the next model.
+void keepLearnerState(SATRESULT answer) {
+    const int32_t* keys = kept.keys;
+    if (!keys) return;
+    for (int32_t v = 0; v < satLearner.variableCount(); ++v) {
+        kept.activity[size_t(keys[v])] = satLearner.relativeActivity(v);
+        if (answer == SATRESULT::SATISFIABLE) kept.phase[size_t(keys[v])] = satLearner.modelValue(v);
+    }
+}
 
 // Appends the literal codes of the clause of one rule or constraint.
 void gatherRuleLiterals(const GROUNDRULE& rule, const std::vector<int32_t>& variableOfAtom, int32_t n,
@@ -124,44 +189,25 @@ bool searchLoaded(SATSOLVER& s, bool modelWanted) {
     return s.proved || (!s.refuted && s.satisfiedCount == s.clausesToSatisfy);
 }
 
-// Clause learning first over the clauses in clauseStart and clauseLiterals,
-// its work limited to some 64 passes over the clauses: 1 (satDecider holds
-// the model), 0, or -1 when it did not answer within that work.
-int decideFirst(SATSOLVER& s) {
-    s.clauseCount = int32_t(s.clauseStart.size()) - 1;
-    s.decideStarted = true;
-    s.decided = satDecide(true, s.sixtyFourPasses());
+// Solves the clauses in clauseStart and clauseLiterals as decideAfterBacktracks
+// says, clause learning with the keys given (null: none): by default clause
+// learning first, its ticks limited to firstGrant(), then the search when it
+// did not answer within them. When satisfiable and model is given, it is
+// overwritten with one byte per variable: 1 when the answering side made the
+// variable true.
+bool solveGathered(SATSOLVER& s, std::vector<uint8_t>* model, const int32_t* keys) {
+    kept.keys = keys;
+    s.backtracks = s.searchWork = s.lookaheadWork = 0;
+    s.decideStarted = s.decideAfterBacktracks == 0;
+    s.decided = s.decideStarted ? satDecide(true, s.firstGrant()) : -1;
     s.refuted = s.decided == 0;
     s.proved = s.decided == 1;
-    return s.decided;
-}
-
-// Solves the clauses in clauseStart and clauseLiterals as decideAfterBacktracks
-// says, clause learning with the keys given (null: none). When satisfiable and
-// model is given, it is overwritten with one byte per variable: 1 when the
-// answering side made the variable true.
-bool solveGathered(SATSOLVER& s, std::vector<uint8_t>* model, const int32_t* keys) {
-    const size_t n = size_t(s.variableCount);
-    satDecider.keys = keys;
-    s.backtracks = s.searchWork = s.lookaheadWork = 0;
-    s.decideStarted = false;
-    s.decided = -1;
-    s.refuted = s.proved = false;
-    if (s.decideAfterBacktracks == 0) {
-        const int first = decideFirst(s);
-        if (first == 0) return false;
-        if (first == 1) {
-            if (model) {
-                model->resize(n);
-                for (size_t v = 0; v < n; ++v) (*model)[v] = satDecider.isTrue(int32_t(v));
-            }
-            return true;
-        }
-    }
-    if (loadClauses(s) < 0 || !searchLoaded(s, model != nullptr)) return false;
+    const bool learnt = s.decided >= 0;
+    if (learnt ? s.refuted : loadClauses(s) < 0 || !searchLoaded(s, model != nullptr)) return false;
     if (model) {
-        model->resize(n);
-        for (size_t v = 0; v < n; ++v) (*model)[v] = !s.free[v] && s.value[v];
+        model->resize(size_t(s.variableCount));
+        for (int32_t v = 0; v < s.variableCount; ++v)
+            (*model)[size_t(v)] = learnt ? satLearner.modelValue(v) : !s.free[size_t(v)] && s.value[size_t(v)];
     }
     return true;
 }
@@ -233,13 +279,21 @@ bool satSolve(const std::vector<GROUNDRULE>& rules, const std::vector<GROUNDCONS
 bool satSolveClauses(std::vector<uint8_t>* model, const int32_t* keys) {
     SOLVING solving;
     const bool result = solveGathered(satState, model, keys);
-    satDecider.keys = nullptr;
+    kept.keys = nullptr;
     return result;
 }
 
 void satForgetKeys() {
-    satDecider.keptActivity.clear();
-    satDecider.keptPhase.clear();
+    kept.activity.clear();
+    kept.phase.clear();
+}
+
+int satDecide(bool start, int64_t tickLimit) {
+    if (start && !loadLearner(satState)) return 0;
+    const int64_t spent = int64_t(satLearner.statistics().ticks);
+    const SATRESULT answer = satLearner.solve(nullptr, 0, -1, std::max(tickLimit - spent, int64_t(0)));
+    keepLearnerState(answer);
+    return answer == SATRESULT::SATISFIABLE ? 1 : answer == SATRESULT::UNSATISFIABLE ? 0 : -1;
 }
 
 }  // namespace veltra

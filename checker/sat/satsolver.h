@@ -1,5 +1,5 @@
 // checker/sat/satsolver.h: the model checker's satisfiability solver over the
-// clauses of an unfounded-set program: clause learning over watched literals,
+// clauses of an unfounded-set program: clause learning (the solver of cdcl.h),
 // which answers and supplies the model by default, and a
 // chronological-backtracking search with unit propagation, pure literals and
 // look-ahead branching, which can ask clause learning to refute the clause
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "checker/sat/cdcl.h"
 #include "core/groundprogram.h"
 
 namespace veltra {
@@ -118,31 +119,36 @@ struct SATSOLVER {
     int64_t lookaheadBudget = int64_t(1) << 14;
     int32_t passCursor[3] = {0, 0, 0};
 
-    // Who answers. 0 (the default): satDecide first, within the work of
-    // some 64 passes over the clauses, and its model is the one callers
-    // receive; the look-ahead structures are then not built. Clause learning
-    // answers the clause sets of unfounded-set checks within that work; when
-    // it did not, the look-ahead search takes over as with 32 below, and its
-    // turns resume satDecide where it stopped. Positive: the look-ahead
-    // search, which finds the model, refutes an unsatisfiable clause set by
-    // chronological backtracking or after long look-ahead, where clause
-    // learning refutes some sets far sooner: it asks satDecide at its
-    // backtrack number decideAfterBacktracks or once its look-ahead work
-    // reaches that of some 64 passes over the clauses, and each time again at
-    // twice the backtracks and work of the last turn, letting it go on until
-    // its own work reaches a quarter of the look-ahead work of the search so
-    // far, so that the two together cost little more than the search alone.
+    // Who answers (the numbers are rows of core/tunables.h). 0 (the default):
+    // satDecide first, within the work of some 64 passes over the clauses, and
+    // its model is the one callers receive; the look-ahead structures are then
+    // not built. Clause learning answers the clause sets of unfounded-set checks
+    // within that work; when it did not, the look-ahead search takes over as with
+    // 32 below, and its turns resume satDecide where it stopped. Positive: the
+    // look-ahead search, which finds the model, refutes an unsatisfiable clause
+    // set by chronological backtracking or after long look-ahead, where clause
+    // learning refutes some sets far sooner: it asks satDecide at its backtrack
+    // number decideAfterBacktracks or once its look-ahead work reaches that of
+    // some 64 passes over the clauses, and each time again at twice the
+    // backtracks and work of the last turn, letting it go on until its ticks
+    // reach a quarter of the look-ahead work of the search so far (both count
+    // memory touches), so that the two together cost little more than the search
+    // alone.
     // Once satDecide found no model, the search stops (refuted); once it
     // found one, the search goes on to its own model, or stops at once when
     // no model is wanted. Negative: the search alone, never asking satDecide
     // (tests pin its course).
     int64_t decideAfterBacktracks = 0;
     // The backtrack of the search's first turn to ask satDecide; negative: never.
-    int64_t turnBacktracks() const { return decideAfterBacktracks == 0 ? 32 : decideAfterBacktracks; }
-    // The work of some 64 look-ahead passes over every clause literal: the
-    // first grant of satDecide answering first, and the look-ahead work at
-    // which the search first asks it.
-    int64_t sixtyFourPasses() const { return 64 * (int64_t(clauseLiterals.size()) + variableCount); }
+    int64_t turnBacktracks() const {
+        return decideAfterBacktracks == 0 ? tunables::checkerFirstTurn : decideAfterBacktracks;
+    }
+    // The work of tunables::checkerFirstPasses look-ahead passes over every
+    // clause literal: the first grant of satDecide answering first (in
+    // ticks), and the look-ahead work at which the search first asks it.
+    int64_t firstGrant() const {
+        return tunables::checkerFirstPasses * (int64_t(clauseLiterals.size()) + variableCount);
+    }
     int64_t backtracks = 0;     // of the current search
     int64_t searchWork = 0;     // look-ahead work of the current search, all steps
     int64_t nextDecide = 0;     // backtrack at which satDecide is asked next
@@ -169,78 +175,10 @@ struct SATSOLVER {
 
 extern SATSOLVER satState;
 
-// A watch of a clause on one of its two watched literals: the clause, and
-// one of its other literals (blocker) whose truth satisfies the clause
-// without a look at it. A clause of two literals, c, is watched as ~c
-// (negative) with its other literal as blocker, and such a watch never reads
-// the clause.
-struct SATWATCH {
-    int32_t clause;
-    int32_t blocker;
-};
-static_assert(sizeof(SATWATCH) == 8, "two watches per cache word pair");
-
-// The state of satDecide, process-wide like satState. Its arrays keep their
-// capacity between calls, so a call allocates nothing once they are big
-// enough but for learnt clauses beyond that. Inside, literal 2v is variable v
-// true and 2v + 1 variable v false (the complement of l is l ^ 1).
-// Clause c has the literals literals[start[c] .. start[c + 1]), its two
-// watched literals at positions 0 and 1: first the clauses of satState,
-// each literal once, less those with a complementary pair and those of one
-// literal (assigned at the root), then the learnt ones.
-struct SATDECIDER {
-    std::vector<int32_t> start;
-    std::vector<int32_t> literals;
-    std::vector<int32_t> cursor;  // per clause: where its last new watch was found (from 2)
-    // Per literal: the watches on it, visited when it becomes false. Entries
-    // from 2n on are left from larger calls, for their capacity.
-    std::vector<std::vector<SATWATCH>> watches;
-    std::vector<int8_t> value;     // per literal: 1 true, 0 false, -1 unassigned
-    std::vector<uint32_t> stamp;   // per literal: last clause (+ 1) it occurred in, when loading
-
-    // Per variable.
-    std::vector<int32_t> level;      // decision level of the assignment
-    std::vector<int32_t> reason;     // clause that forced it, -1 for a decision or a unit
-    std::vector<uint8_t> seen;       // scratch of the conflict analysis
-    std::vector<uint8_t> phase;      // value last held, tried first when decided
-    std::vector<double> activity;    // raised by each conflict the variable takes part in
-    std::vector<int32_t> heap;       // unassigned variables (and some assigned), by activity
-    std::vector<int32_t> heapIndex;  // position in heap, -1 when absent
-
-    std::vector<int32_t> trail;       // true literals in order of assignment, trailSize of them
-    int32_t trailSize = 0;
-    std::vector<int32_t> levelStart;  // trail length when each decision level began
-    int32_t propagated = 0;           // trail entries whose complement was propagated
-    std::vector<int32_t> learnt;      // scratch: the clause being learnt
-    std::vector<int32_t> stack;       // scratch of the minimization: variables to expand
-    std::vector<int32_t> cleared;     // scratch: variables marked seen by the minimization
-    double increment = 1.0;           // current activity bump
-    int64_t restarts = 0;             // restarts so far
-    int64_t untilRestart = 0;         // conflicts left before the next restart
-
-    // State carried between calls that name their variables by keys (the
-    // model checker's atoms), since the clause sets of one model generator
-    // run are over the same atoms each time: per key, the activity its
-    // variable had at the end of the last such call, relative to the bump of
-    // that moment (so below 20, and it decays across calls as within one),
-    // and its value in the last model found, 1 for keys never in one. keys:
-    // the key of each variable of the current call, null when it names none
-    // (a fresh start, as every call before the first with keys).
-    std::vector<double> keptActivity;
-    std::vector<uint8_t> keptPhase;
-    const int32_t* keys = nullptr;
-
-    // Work of the last call.
-    int64_t conflicts = 0;
-    int64_t decisions = 0;
-    int64_t propagations = 0;  // literals whose watches were visited
-    int64_t work = 0;          // watches visited plus clause literals scanned for a new watch
-
-    // After satDecide answered 1: whether its model makes variable v true.
-    bool isTrue(int32_t v) const { return value[2 * size_t(v)] == 1; }
-};
-
-extern SATDECIDER satDecider;
+// The clause-learning solver that satDecide asks, process-wide like
+// satState. Each clause set is loaded into it afresh (CDCLSOLVER::clear), so
+// that its memory, and no clause, stays between calls.
+extern CDCLSOLVER satLearner;
 
 // The clauses: each rule gives its head atoms as positive literals (head
 // order) followed by every body literal, whatever its sign, as a negative
@@ -278,14 +216,12 @@ void satForgetKeys();
 int satBuildClauses(const std::vector<GROUNDRULE>& rules, const std::vector<GROUNDCONSTRAINT>& constraints,
                     const ATOMFLAGS* set, std::vector<int32_t>& variableOfAtom);
 
-// Whether the clauses of satState have a model, by clause learning over
-// watched literals (satDecider); reads only variableCount, clauseCount,
-// clauseStart and clauseLiterals. start: begin afresh, otherwise go on from
-// where the last call stopped. Returns 1 (a model exists: satDecider assigns
-// every variable, isTrue reads it), 0 (none) or -1 when its work
-// (satDecider.work, counted from the fresh start) reached workLimit without an
-// answer.
-int satDecide(bool start, int64_t workLimit);
+// Whether the clauses of satState have a model, by clause learning
+// (satLearner); reads only variableCount, clauseStart and clauseLiterals.
+// start: load them afresh, otherwise go on from where the last call stopped.
+// Returns 1 (a model exists: satLearner.modelValue reads it), 0 (none) or -1
+// when its ticks since the load reached tickLimit without an answer.
+int satDecide(bool start, int64_t tickLimit);
 
 // Searches from the state the root propagation left.
 void satSearch();

@@ -96,7 +96,7 @@ bool settledOnTurn(SATSOLVER& s) {
     int64_t work = s.searchWork + s.lookaheadWork;
     s.nextDecide = std::max(2 * s.backtracks, s.turnBacktracks());
     s.nextDecideWork = std::max(2 * work, s.nextDecideWork);
-    return settledByDecide(s, start, work / 4);
+    return settledByDecide(s, start, work / tunables::checkerTurnShare);
 }
 
 // Counts a backtrack of the search; true when satDecide, asked on its turn,
@@ -114,7 +114,7 @@ void satSearch() {
     s.searchWork = 0;
     s.lookaheadWork = 0;
     s.nextDecide = s.turnBacktracks();
-    s.nextDecideWork = s.sixtyFourPasses();
+    s.nextDecideWork = s.firstGrant();
     s.unitCount = 0;
     std::fill(s.probeStamp.begin(), s.probeStamp.end(), 0);
     s.probeCounter = 0;

@@ -343,9 +343,11 @@ TEST(CdclSolver, IncrementalSolvesUnderConstantReductionsAgreeWithFreshSolvers) 
     EXPECT_GT(collections, 10u);
 }
 
-// The model checker's solver (an implementation of its own) on the clauses
-// with the assumptions as units.
+// The model checker's look-ahead search alone (an implementation of its own,
+// never asking clause learning) on the clauses with the assumptions as units.
 bool checkerSatisfiable(int32_t n, const CNF& cnf, const CLAUSE& units) {
+    const int64_t saved = satState.decideAfterBacktracks;
+    satState.decideAfterBacktracks = -1;
     satState.variableCount = n;
     satState.clauseCount = int32_t(cnf.size() + units.size());
     satState.clauseStart.assign(1, 0);
@@ -359,7 +361,9 @@ bool checkerSatisfiable(int32_t n, const CNF& cnf, const CLAUSE& units) {
         add(l);
         satState.clauseStart.push_back(int32_t(satState.clauseLiterals.size()));
     }
-    return satSolveClauses(nullptr);
+    const bool satisfiable = satSolveClauses(nullptr);
+    satState.decideAfterBacktracks = saved;
+    return satisfiable;
 }
 
 // Shaped like the oracle's questions: each of 20 trigger variables implies
@@ -367,8 +371,8 @@ bool checkerSatisfiable(int32_t n, const CNF& cnf, const CLAUSE& units) {
 // and each solve assumes a changing list of triggers and a few other
 // literals. Conflicts then learn clauses with several literals on one
 // assumption level, which give way to the few assumptions behind them. Every
-// verdict is checked against the model checker's solver, every model against
-// the clauses, every failed set by that solver too.
+// verdict is checked against the model checker's look-ahead search, every
+// model against the clauses, every failed set by that search too.
 TEST(CdclSolver, LongAssumptionListsOverImpliedLiteralsAgreeWithTheCheckersSolver) {
     const int32_t triggers = 20, fanOut = 5, implied = triggers * fanOut, free = 20;
     const int32_t n = triggers + implied + free;

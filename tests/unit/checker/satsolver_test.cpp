@@ -659,13 +659,13 @@ TEST(SatDecide, CourseIsPinned) {
         fold.mix(result);
         if (result)
             for (uint8_t b : model) fold.mix(b);
-        fold.mix(satDecider.conflicts);
-        fold.mix(satDecider.decisions);
-        fold.mix(satDecider.propagations);
+        fold.mix(satLearner.statistics().conflicts);
+        fold.mix(satLearner.statistics().decisions);
+        fold.mix(satLearner.statistics().propagations);
         return true;
     });
     EXPECT_EQ(calls, 500);
-    EXPECT_EQ(fold.value, 0x66e26569e54c6065ull);
+    EXPECT_EQ(fold.value, 0x6fad05312f5d232full);
 }
 
 // Clause learning answering first (the default) agrees with the search on
@@ -686,7 +686,7 @@ TEST(SatDecide, AgreesWithTheSearchOnLargerSets) {
         satState.decideAfterBacktracks = 0;
         ASSERT_EQ(satSolve(p.rules, p.constraints, &p.set, nullptr), expected) << "instance " << k;
         ASSERT_EQ(satState.proved || satState.refuted, true) << "instance " << k;
-        learnt += satDecider.conflicts > 0;
+        learnt += satLearner.statistics().conflicts > 0;
         satState.decideAfterBacktracks = 1;
         ASSERT_EQ(solveChecked(n, cnf, &model), expected) << "instance " << k;
         ASSERT_EQ(model, searchModel) << "instance " << k;
@@ -774,14 +774,15 @@ TEST(SatDecide, CarriedStateNeverChangesAVerdict) {
             const std::vector<int32_t> keys(pool.begin(), pool.begin() + n);
             placeClauses(n, cnf);
             ASSERT_EQ(satSolveClauses(&freshModel), expected) << where;
-            const int64_t freshConflicts = satDecider.conflicts, freshDecisions = satDecider.decisions;
+            const CDCLSTATISTICS fresh = satLearner.statistics();
             const std::vector<int32_t> order = placeKeyedClauses(n, cnf, keys);
             ++calls;
             ASSERT_EQ(satSolveClauses(&model, order.data()), expected) << where << " after " << after;
             if (expected) {
                 ASSERT_TRUE(keyedModelSatisfies(cnf, keys, order, model)) << where;
             }
-            steered += satDecider.conflicts != freshConflicts || satDecider.decisions != freshDecisions;
+            steered += satLearner.statistics().conflicts != fresh.conflicts ||
+                       satLearner.statistics().decisions != fresh.decisions;
         });
     }
     satForgetKeys();
@@ -808,12 +809,12 @@ TEST(SatDecide, CarriedModelAnswersTheSameClausesWithoutAConflict) {
         placeClauses(n, cnf);
         std::vector<uint8_t> freshModel, model, again;
         const bool expected = satSolveClauses(&freshModel);
-        const int64_t fresh[3] = {satDecider.conflicts, satDecider.decisions, satDecider.propagations};
+        const CDCLSTATISTICS fresh = satLearner.statistics();
         const std::vector<int32_t> order = placeKeyedClauses(n, cnf, keys);
         ASSERT_EQ(satSolveClauses(&model, order.data()), expected) << "instance " << k;
-        EXPECT_EQ(satDecider.conflicts, fresh[0]) << "instance " << k;
-        EXPECT_EQ(satDecider.decisions, fresh[1]) << "instance " << k;
-        EXPECT_EQ(satDecider.propagations, fresh[2]) << "instance " << k;
+        EXPECT_EQ(satLearner.statistics().conflicts, fresh.conflicts) << "instance " << k;
+        EXPECT_EQ(satLearner.statistics().decisions, fresh.decisions) << "instance " << k;
+        EXPECT_EQ(satLearner.statistics().propagations, fresh.propagations) << "instance " << k;
         if (!expected) continue;
         ++satisfiable;
         EXPECT_EQ(model, freshModel) << "instance " << k;
@@ -828,7 +829,7 @@ TEST(SatDecide, CarriedModelAnswersTheSameClausesWithoutAConflict) {
         std::vector<int32_t> sameKeys(order2.size());
         for (size_t i = 0; i < order2.size(); ++i) sameKeys[i] = 1000 - order2[i];
         ASSERT_TRUE(satSolveClauses(&again, sameKeys.data())) << "instance " << k;
-        EXPECT_EQ(satDecider.conflicts, 0) << "instance " << k;
+        EXPECT_EQ(satLearner.statistics().conflicts, 0u) << "instance " << k;
         for (size_t i = 0; i < again.size(); ++i) {
             const size_t at = size_t(std::find(order.begin(), order.end(), sameKeys[i]) - order.begin());
             ASSERT_EQ(again[i], model[at]) << "instance " << k << " key " << sameKeys[i];
@@ -898,7 +899,7 @@ TEST(SatDecide, RefutesExcludedPairsAfterLittleLookahead) {
     ANSWERING asking(SEARCH_ASKING);
     EXPECT_FALSE(solveChecked(n, cnf));
     EXPECT_TRUE(satState.refuted);
-    EXPECT_LE(satDecider.conflicts, pairs + 1);
+    EXPECT_LE(satLearner.statistics().conflicts, uint64_t(pairs) + 1);
     EXPECT_GT(alone, 8 * satState.searchWork);
 }
 
@@ -924,7 +925,7 @@ TEST(SatDecide, PropagationWorkGrowsLinearly) {
         PROBLEM p = encode(n, cnf);
         EXPECT_EQ(satSolve(p.rules, p.constraints, &p.set, nullptr), !chain);
         EXPECT_TRUE(satState.proved || satState.refuted);
-        return satDecider.propagations;
+        return int64_t(satLearner.statistics().propagations);
     };
     for (bool chain : {false, true}) {
         int64_t small = work(20000, chain), large = work(40000, chain);

@@ -406,31 +406,39 @@ TEST(Nogoods, SameAnswerSetsInTheSameOrderOnRandomPrograms) {
     EXPECT_GT(prunes, 0u);
 }
 
-// 2QBF by saturation, false: the model checker refutes every candidate, and
-// the same refutation meets other paths again. Nogoods fail those paths at
-// once: the same (no) answer sets with fewer choice points than
-// backjumping alone.
+// 2QBF by saturation: the model checker refutes candidate after candidate,
+// and the same refutation meets other paths again. Nogoods fail those paths
+// at once: the same answer sets with fewer choice points than backjumping
+// alone. Which unfounded set the checker reports steers both searches, so
+// the rows are sets (false and true) where nogoods spare most of the choice
+// points, whatever set is reported.
 TEST(Nogoods, RefutedCandidatesAreNotSearchedAgain) {
-    const CHILDRUN run = runCaptured([] {
-        groundProgram(saturatedQbf(24, 120, 7), true);
-        learnNogoods = true;
-        const OUTCOME learned = searchAll(true, true);
-        learnNogoods = false;
-        const OUTCOME jumps = searchAll(true, true);
-        std::printf("%d %zu %u %u %llu\n", int(learned.answerSets == jumps.answerSets), learned.answerSets.size(),
-                    learned.choicePoints, jumps.choicePoints, (unsigned long long)learned.nogoodPrunes);
-        std::fflush(stdout);
-    });
-    ASSERT_EQ(run.status, 0) << run.err;
-    int same = 0;
-    size_t answerSets = 0;
-    unsigned learned = 0, jumps = 0;
-    unsigned long long prunes = 0;
-    ASSERT_EQ(std::sscanf(run.out.c_str(), "%d %zu %u %u %llu", &same, &answerSets, &learned, &jumps, &prunes), 5)
-        << run.out;
-    EXPECT_EQ(same, 1) << run.out;
-    EXPECT_GT(prunes, 0u) << run.out;
-    EXPECT_LT(learned, jumps) << run.out;
+    const struct {
+        int atoms, clauses;
+        uint64_t seed;
+    } rows[] = {{24, 120, 3}, {24, 120, 9}, {32, 160, 6}};
+    for (const auto& row : rows) {
+        const CHILDRUN run = runCaptured([&row] {
+            groundProgram(saturatedQbf(row.atoms, row.clauses, row.seed), true);
+            learnNogoods = true;
+            const OUTCOME learned = searchAll(true, true);
+            learnNogoods = false;
+            const OUTCOME jumps = searchAll(true, true);
+            std::printf("%d %zu %u %u %llu\n", int(learned.answerSets == jumps.answerSets), learned.answerSets.size(),
+                        learned.choicePoints, jumps.choicePoints, (unsigned long long)learned.nogoodPrunes);
+            std::fflush(stdout);
+        });
+        ASSERT_EQ(run.status, 0) << run.err;
+        int same = 0;
+        size_t answerSets = 0;
+        unsigned learned = 0, jumps = 0;
+        unsigned long long prunes = 0;
+        ASSERT_EQ(std::sscanf(run.out.c_str(), "%d %zu %u %u %llu", &same, &answerSets, &learned, &jumps, &prunes), 5)
+            << run.out;
+        EXPECT_EQ(same, 1) << run.out;
+        EXPECT_GT(prunes, 0u) << run.out;
+        EXPECT_LT(2 * learned, jumps) << "seed " << row.seed << ": " << run.out;
+    }
 }
 
 }  // namespace veltra
