@@ -185,6 +185,7 @@ void REFUTATIONORACLE::build(const INTERPRETATION& I) {
         modelChecksBefore += solver->statistics().modelChecks;
     }
     solver = std::make_unique<CDCLSOLVER>();
+    solver->settings.reuseTrail = g->settings.reuseTrail;
     // The atoms, a body variable per rule of several body literals and at
     // most one support variable per head atom of a disjunctive rule.
     size_t variables = size_t(atomCount);
