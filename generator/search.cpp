@@ -145,7 +145,7 @@ bool firstOffer(MODELGENERATOR& g, const INTERPRETATION& I, size_t from, size_t 
     std::vector<GROUNDRULE>& rules = *g.groundRules;
     const size_t n = rules.size();
     for (size_t r = g.offers.next(from, n); r < to; r = g.offers.next(r + 1, n)) {
-        ++g.work.choiceRulesScanned;
+        if constexpr (countingTestWork) ++g.work.choiceRulesScanned;
         if (g.ruleOffersChoice(rules[r], cursor.literal, cursor.position, I)) {
             cursor.rule = r;
             return true;
