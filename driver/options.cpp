@@ -166,9 +166,13 @@ void setPlanning(int32_t front, int32_t mode) {
 
 #define VELTRA_FLAG(statement) [](const char*, const char*, RUNSETTINGS&) { statement; }
 #define VELTRA_RUN(statement) [](const char*, const char*, RUNSETTINGS& run) { statement; }
-#define VELTRA_SWITCH(name, target, least, most)                                                      \
-    [](const char*, const char* value, RUNSETTINGS&) {                                               \
-        target = static_cast<std::remove_reference_t<decltype(target)>>(readSwitch(name, value, least, most)); \
+// A hidden option's entry: the value, read by readSwitch, goes to target.
+#define VELTRA_SWITCH(name, target, least, most)                                  \
+    {                                                                             \
+        name, [](const char*, const char* value, RUNSETTINGS&) {                  \
+            using TARGET = std::remove_reference_t<decltype(target)>;             \
+            target = static_cast<TARGET>(readSwitch(name, value, least, most));   \
+        }                                                                         \
     }
 
 // Tried in this order; the first match applies. Only "-n=all" before "-n="
@@ -324,18 +328,18 @@ const OPTIONENTRY optionTable[] = {
     {"--", VELTRA_RUN(run.readStdin = true)},
     // The hidden options (docs/design.md): switches of the search and of its
     // solvers for comparisons, not listed by -help.
-    {"--backjumping=", VELTRA_SWITCH("--backjumping=", searchSwitches.backjumping, 0, 1)},
-    {"--oracle=", VELTRA_SWITCH("--oracle=", searchSwitches.refutationOracle, 0, 1)},
-    {"--oracleeverywhere=", VELTRA_SWITCH("--oracleeverywhere=", searchSwitches.oracleEverywhere, 0, 1)},
-    {"--reuselookaheads=", VELTRA_SWITCH("--reuselookaheads=", searchSwitches.reuseLookaheads, 0, 1)},
-    {"--verifyreuse=", VELTRA_SWITCH("--verifyreuse=", searchSwitches.verifyReuse, 0, 2)},
-    {"--unfoundedreasons=", VELTRA_SWITCH("--unfoundedreasons=", searchSwitches.unfoundedReasons, 0, 1)},
-    {"--nogoods=", VELTRA_SWITCH("--nogoods=", searchSwitches.learnNogoods, 0, 1)},
-    {"--lookaheadreasons=", VELTRA_SWITCH("--lookaheadreasons=", searchSwitches.lookaheadReasons, 0, 2)},
-    {"--gusincremental=", VELTRA_SWITCH("--gusincremental=", searchSwitches.gusIncremental, 0, 1)},
-    {"--guscrosscheck=", VELTRA_SWITCH("--guscrosscheck=", searchSwitches.gusCrossCheck, 0, 1)},
-    {"--reusetrail=", VELTRA_SWITCH("--reusetrail=", searchSwitches.reuseTrail, 0, 1)},
-    {"--decideafter=", VELTRA_SWITCH("--decideafter=", satState.decideAfterBacktracks, -1, maxIntOptionValue)},
+    VELTRA_SWITCH("--backjumping=", searchSwitches.backjumping, 0, 1),
+    VELTRA_SWITCH("--oracle=", searchSwitches.refutationOracle, 0, 1),
+    VELTRA_SWITCH("--oracleeverywhere=", searchSwitches.oracleEverywhere, 0, 1),
+    VELTRA_SWITCH("--reuselookaheads=", searchSwitches.reuseLookaheads, 0, 1),
+    VELTRA_SWITCH("--verifyreuse=", searchSwitches.verifyReuse, 0, 2),
+    VELTRA_SWITCH("--unfoundedreasons=", searchSwitches.unfoundedReasons, 0, 1),
+    VELTRA_SWITCH("--nogoods=", searchSwitches.learnNogoods, 0, 1),
+    VELTRA_SWITCH("--lookaheadreasons=", searchSwitches.lookaheadReasons, 0, 2),
+    VELTRA_SWITCH("--gusincremental=", searchSwitches.gusIncremental, 0, 1),
+    VELTRA_SWITCH("--guscrosscheck=", searchSwitches.gusCrossCheck, 0, 1),
+    VELTRA_SWITCH("--reusetrail=", searchSwitches.reuseTrail, 0, 1),
+    VELTRA_SWITCH("--decideafter=", satState.decideAfterBacktracks, -1, maxIntOptionValue),
     {"-license", [](const char*, const char*, RUNSETTINGS&) {
          printBanner("");
          std::cout << licenceText << '\n';
