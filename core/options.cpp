@@ -6,6 +6,8 @@ namespace veltra {
 
 OPTIONRECORD OPTIONS;
 
+SEARCHSWITCHES searchSwitches;
+
 int32_t frontend = FRONTEND_PLAIN;
 int32_t diagnosisMode = DIAGNOSIS_PLAIN;
 int32_t planningMode = 0;

@@ -76,6 +76,42 @@ enum : int32_t { PLANNING_SECURE = 1, PLANNING_OPTIMISTIC = 2, PLANNING_INTERACT
 // The values of statsLevel: none, "-stats", "-stats++".
 enum : int32_t { STATS_NONE = 0, STATS_BASIC = 1, STATS_DETAILED = 2 };
 
+// When lookaheads note the reasons of their assignments: always, only when
+// one failed (it is then run again noting them), or (the default) always
+// while failures are common and with the unfounded-set step, else on failure.
+enum : uint8_t { REASONS_ALWAYS, REASONS_ON_FAILURE, REASONS_BY_FAILURE_SHARE };
+
+// Switches of the search that no listed option turns: the hidden options
+// (docs/design.md) and the tests set them, to compare a technique or a
+// shortcut with the plain way, or to check one against the other. None
+// changes the answer sets or their order, only the work spent on the way.
+// A generator copies them when it is built.
+struct SEARCHSWITCHES {
+    bool backjumping = true;       // skip levels a failure does not depend on (off: chronological)
+    bool refutationOracle = true;  // ask the refutation oracle before a subtree is searched
+    bool oracleEverywhere = false; // the oracle built at once and asked at every question
+    // Off: no lookahead record and no unit is kept (every lookahead
+    // propagates, every computation visits every atom).
+    bool reuseLookaheads = true;
+    // From 1 on every reused record is compared with the propagation it
+    // stands for, run anyway (and not counted as run), a difference being an
+    // internal error; at 2 every kept unit is also redone at every
+    // computation, so that the records of units that would stand are
+    // compared too.
+    int verifyReuse = 0;
+    bool unfoundedReasons = true;                         // off: unfounded-set values have unknown reasons
+    bool learnNogoods = true;                             // off: backjumping alone
+    uint8_t lookaheadReasons = REASONS_BY_FAILURE_SHARE;  // when lookaheads note reasons
+    // Off: every unfounded-set step recomputed from scratch; gusCrossCheck:
+    // both, the process ending on a difference.
+    bool gusIncremental = true;
+    bool gusCrossCheck = false;
+    // The oracle's clause-learning solvers keep their trail between solves
+    // (CDCLSETTINGS::reuseTrail); off: each solve starts from the root.
+    bool reuseTrail = true;
+};
+extern SEARCHSWITCHES searchSwitches;
+
 // Flag globals, all zero, false or empty at start.
 extern int32_t frontend;       // FRONTEND_*
 extern int32_t diagnosisMode;  // DIAGNOSIS_*

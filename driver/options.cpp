@@ -2,10 +2,13 @@
 // the value parsers with their warnings, and the banner, usage and licence.
 #include "driver/options.h"
 
+#include "checker/sat/satsolver.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <type_traits>
 
 #ifndef VELTRA_BUILD_TAG
 #define VELTRA_BUILD_TAG "dev"
@@ -64,6 +67,25 @@ uint32_t readCheckMethod(const char* value) {
     if (end == value || *end != '\0' || errno == ERANGE || method == 0 || method > 2)
         return 0;
     return static_cast<uint32_t>(method);
+}
+
+// A hidden option's value: the whole text a decimal number from least to
+// most. Anything else names the values allowed and ends the run (status 1).
+int32_t readSwitch(const char* name, const char* value, int32_t least, int32_t most) {
+    char* end = nullptr;
+    errno = 0;
+    const long number = std::strtol(value, &end, 10);
+    if (end != value && *end == '\0' && errno != ERANGE && least <= number && number <= most)
+        return static_cast<int32_t>(number);
+    std::cerr << name << " needs ";
+    if (most - least > 2) {
+        std::cerr << "a value from " << least << " to " << most << ".\n";
+    } else {
+        std::cerr << "one of the values";
+        for (int32_t v = least; v <= most; ++v) std::cerr << (v == least ? " " : v == most ? " and " : ", ") << v;
+        std::cerr << ".\n";
+    }
+    std::exit(1);
 }
 
 // At the end of an item of a comma-separated option value (what names it in
@@ -144,6 +166,14 @@ void setPlanning(int32_t front, int32_t mode) {
 
 #define VELTRA_FLAG(statement) [](const char*, const char*, RUNSETTINGS&) { statement; }
 #define VELTRA_RUN(statement) [](const char*, const char*, RUNSETTINGS& run) { statement; }
+// A hidden option's entry: the value, read by readSwitch, goes to target.
+#define VELTRA_SWITCH(name, target, least, most)                                  \
+    {                                                                             \
+        name, [](const char*, const char* value, RUNSETTINGS&) {                  \
+            using TARGET = std::remove_reference_t<decltype(target)>;             \
+            target = static_cast<TARGET>(readSwitch(name, value, least, most));   \
+        }                                                                         \
+    }
 
 // Tried in this order; the first match applies. Only "-n=all" before "-n="
 // depends on the order.
@@ -296,6 +326,20 @@ const OPTIONENTRY optionTable[] = {
     {"-FS", VELTRA_FLAG(setFrontend(FRONTEND_SQL))},
     {"-wait", VELTRA_FLAG(waitAtExit = true)},
     {"--", VELTRA_RUN(run.readStdin = true)},
+    // The hidden options (docs/design.md): switches of the search and of its
+    // solvers for comparisons, not listed by -help.
+    VELTRA_SWITCH("--backjumping=", searchSwitches.backjumping, 0, 1),
+    VELTRA_SWITCH("--oracle=", searchSwitches.refutationOracle, 0, 1),
+    VELTRA_SWITCH("--oracleeverywhere=", searchSwitches.oracleEverywhere, 0, 1),
+    VELTRA_SWITCH("--reuselookaheads=", searchSwitches.reuseLookaheads, 0, 1),
+    VELTRA_SWITCH("--verifyreuse=", searchSwitches.verifyReuse, 0, 2),
+    VELTRA_SWITCH("--unfoundedreasons=", searchSwitches.unfoundedReasons, 0, 1),
+    VELTRA_SWITCH("--nogoods=", searchSwitches.learnNogoods, 0, 1),
+    VELTRA_SWITCH("--lookaheadreasons=", searchSwitches.lookaheadReasons, 0, 2),
+    VELTRA_SWITCH("--gusincremental=", searchSwitches.gusIncremental, 0, 1),
+    VELTRA_SWITCH("--guscrosscheck=", searchSwitches.gusCrossCheck, 0, 1),
+    VELTRA_SWITCH("--reusetrail=", searchSwitches.reuseTrail, 0, 1),
+    VELTRA_SWITCH("--decideafter=", satState.decideAfterBacktracks, -1, maxIntOptionValue),
     {"-license", [](const char*, const char*, RUNSETTINGS&) {
          printBanner("");
          std::cout << licenceText << '\n';
@@ -315,6 +359,7 @@ const OPTIONENTRY optionTable[] = {
 
 #undef VELTRA_FLAG
 #undef VELTRA_RUN
+#undef VELTRA_SWITCH
 
 // The first entry of the table that matches argument; null when none does.
 // post: the value of a matched "="-option starts at argument + strlen(name).

@@ -4,8 +4,8 @@
 Each seed picks an end-to-end case (tests/e2e/*/*.case), changes a few tokens of
 one of its input files (program, plan, diagnosis or SQL file) or of its standard
 input (the answers of an interactive plan, a program read from it), now and then adds
-options, and runs the binary on it in a scratch directory. Whatever the input,
-the run must end with a status of its own: a run killed by a signal, one with a
+options (the hidden ones too), and runs the binary on it in a scratch directory. Whatever
+the input, the run must end with a status of its own: a run killed by a signal, one with a
 sanitizer report (status 86) or an internal error (status 99) is reported
 with its seed, case, arguments and the end of its standard error, and its
 directory is kept. A run still going after the time limit, or killed from
@@ -44,6 +44,11 @@ OPTIONS = ['-n=0', '-n=1', '-n=2', '-n=5', '-N=0', '-N=3', '-OGo0', '-OGo1', '-O
            '-brave', '-cautious', '-costbound=1,1', '-costbound=-1,2', '-costbound=_,0', '-costbound=',
            '-det', '-facts', '-nofacts', '-filter=p', '-filter=a,b', '-pfilter=p', '-instantiate',
            '-silent', '-stats', '-stats-grounding', '-wctrace', '-satlike']
+# The hidden options away from their defaults (docs/design.md), drawn after the
+# listed ones so that a seed draws those as before.
+HIDDEN = ['--backjumping=0', '--oracle=0', '--oracleeverywhere=1', '--reuselookaheads=0', '--verifyreuse=1',
+          '--verifyreuse=2', '--unfoundedreasons=0', '--nogoods=0', '--lookaheadreasons=0', '--lookaheadreasons=1',
+          '--gusincremental=0', '--guscrosscheck=1', '--reusetrail=0', '--decideafter=-1', '--decideafter=1']
 
 
 def read_cases():
@@ -161,6 +166,8 @@ def run_seed(seed, cases, binary, seconds, keep_slow):
     else:
         files[changed] = mutate(files[changed], rng)
     options = rng.sample(OPTIONS, rng.randint(1, 3)) if rng.random() < 0.5 else []
+    if rng.random() < 0.25:
+        options += rng.sample(HIDDEN, rng.randint(1, 3))
     args = options + case['args']
     scratch = tempfile.mkdtemp(prefix='veltra-mutate-')
     for name, text in files.items():

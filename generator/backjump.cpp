@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "checker/modelchecker.h"
+#include "core/budget.h"
+#include "core/tunables.h"
 #include "generator/modelgenerator.h"
 
 namespace veltra {
@@ -12,6 +14,8 @@ namespace veltra {
 namespace {
 
 constexpr uint32_t NO_LIMIT = UINT32_MAX;
+// Walks that hardly ever let a level be skipped give backjumping up.
+constexpr TRIAL backjumpTrial{tunables::backjumpTrialWalks, tunables::backjumpWalksPerSkip};
 
 // One walk over the reasons. Each atom is expanded once; the levels met
 // are marked, so that each is listed once.
@@ -275,7 +279,7 @@ void MODELGENERATOR::collectConflictLevels(const INTERPRETATION& I) {
     // Where walks hardly ever let a level be skipped, they only cost: the
     // rest of the run backtracks chronologically (every level set kept so
     // far stays true).
-    if (++work.conflictWalks >= 8192 && work.levelsSkipped * 256 < work.conflictWalks) {
+    if (backjumpTrial.failed(++work.conflictWalks, work.levelsSkipped)) {
         backjump.on = false;
         failAll();
         return;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/finish.h"
+#include "core/tunables.h"
 #include "generator/invariantfinding.h"
 #include "generator/modelgenerator.h"
 
@@ -19,10 +20,6 @@ namespace veltra {
 
 namespace {
 
-// A full check costs about one unit per atom and per literal. Amortised
-// over the calls it stays below this many units per call, plus a full check
-// at every call whose number is a power of two.
-constexpr uint64_t fullCheckBudget = 512;
 
 bool isPowerOfTwo(uint64_t n) { return n != 0 && (n & (n - 1)) == 0; }
 
@@ -317,7 +314,9 @@ void MODELGENERATOR::checkInvariants(const INTERPRETATION& I, const char* where)
         invariantProgramSize = size;
     }
     ++invariantChecks;
-    const uint64_t stride = ceilPowerOfTwo((invariantProgramSize + fullCheckBudget - 1) / fullCheckBudget);
+    // Full checks amortised within tunables::invariantUnitsPerCall per call.
+    const uint64_t units = tunables::invariantUnitsPerCall;
+    const uint64_t stride = ceilPowerOfTwo((invariantProgramSize + units - 1) / units);
     const bool full = (invariantChecks & (stride - 1)) == 0 || isPowerOfTwo(invariantChecks);
     const std::string broken = brokenInvariant(I, full);
     if (broken.empty()) return;

@@ -3,17 +3,16 @@
 // same choices meet on another path.
 #include <algorithm>
 
+#include "core/budget.h"
+#include "core/tunables.h"
 #include "generator/modelgenerator.h"
 
 namespace veltra {
 
 namespace {
 
-// Longer nogoods rarely meet again and cost a watch test each time.
-constexpr size_t NOGOOD_MAX_LITERALS = 64;
-// Literals kept at most; past it every nogood is dropped and learning
-// starts afresh, so that memory stays bounded.
-constexpr size_t NOGOOD_BUDGET = size_t(1) << 22;
+// Past it every nogood is dropped and learning starts afresh.
+constexpr CAP nogoodCap{tunables::learntLiteralsCap};
 
 }  // namespace
 
@@ -37,11 +36,11 @@ void MODELGENERATOR::learnFailure() {
     levels.clear();
     for (int32_t l : backjump.failLevels) levels.push_back(l);
     for (int32_t l = 2; l <= backjump.failPrefix; ++l) levels.push_back(l);
-    if (levels.size() > NOGOOD_MAX_LITERALS) return;
+    if (levels.size() > tunables::nogoodMostLiterals) return;
     std::sort(levels.begin(), levels.end(), [](int32_t a, int32_t b) { return a > b; });
     for (int32_t l : levels)
         if (size_t(l) >= nogoods.levelChoices.size() || nogoods.levelChoices[size_t(l)].atom < 0) return;
-    if (nogoods.literals.size() + levels.size() > NOGOOD_BUDGET) {
+    if (!nogoodCap.allows(nogoods.literals.size(), levels.size())) {
         for (const NOGOODLITERAL& x : nogoods.literals) nogoods.watches[size_t(x.atom)].clear();
         nogoods.literals.clear();
         nogoods.starts.assign(1, 0);

@@ -7,6 +7,7 @@
 #include <cassert>
 
 #include "checker/modelchecker.h"
+#include "core/budget.h"
 #include "core/tunables.h"
 #include "generator/modelgenerator.h"
 
@@ -17,11 +18,12 @@ namespace {
 // A body literal that always holds: the rule has no body.
 constexpr SATLITERAL TRUE_LITERAL = -1;
 
-// The solver's first budget of conflicts for one question; it doubles while
-// questions run out of it and halves again while they do not, within bounds.
-constexpr int64_t FIRST_BUDGET = 1000;
-constexpr int64_t LEAST_BUDGET = 1000;
-constexpr int64_t MOST_BUDGET = 100000;
+// What the oracle may spend over a run: a floor, a share of the search's own
+// work and what its refutations spared.
+constexpr SHARE oracleAllowance{tunables::oracleFloorTicks, tunables::oracleSearchShareDivisor};
+// The conflicts of the search it learns as clauses.
+constexpr CAP lemmaCap{tunables::learntLiteralsCap};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -185,6 +187,7 @@ void REFUTATIONORACLE::build(const INTERPRETATION& I) {
         modelChecksBefore += solver->statistics().modelChecks;
     }
     solver = std::make_unique<CDCLSOLVER>();
+    solver->settings.reuseTrail = g->settings.reuseTrail;
     // The atoms, a body variable per rule of several body literals and at
     // most one support variable per head atom of a disjunctive rule.
     size_t variables = size_t(atomCount);
@@ -216,15 +219,15 @@ void REFUTATIONORACLE::build(const INTERPRETATION& I) {
     witness.assign(size_t(atomCount), 0);
     haveWitness = false;
     disagreements = 0;
-    conflictBudget = FIRST_BUDGET;
+    conflictBudget.reset();
     anchor = 0;
-    gap = gapFloor = 1;
+    gap.reset();
+    gapFloor.reset();
     lemmaLiterals = 0;
     value.assign(size_t(atomCount), 0);
     pending.assign(ruleHeads.size(), 0);
     trueHead.assign(ruleHeads.size(), -1);
-    partialTick = 0;
-    partialInterval = FIRST_PARTIAL_INTERVAL;
+    partialTests.reset();
     startSources();
     founded.assign(size_t(atomCount), 0);
     inSet.assign(size_t(atomCount), 0);
@@ -313,7 +316,7 @@ void REFUTATIONORACLE::syncAssumptions(const INTERPRETATION& I) {
 bool REFUTATIONORACLE::refutes(const INTERPRETATION& I, int32_t& failLevel) {
     if (retired) return false;
     if (!built_) {
-        if (failures < FAILURES_BEFORE_BUILD && !everywhere) return false;
+        if (failures < tunables::oracleFailuresBeforeBuild && !everywhere) return false;
         build(I);
     }
     ++counters.questions;
@@ -321,8 +324,7 @@ bool REFUTATIONORACLE::refutes(const INTERPRETATION& I, int32_t& failLevel) {
     // and a floor: where its questions do not pay, it costs a bounded share
     // of the run.
     const uint64_t spent = spentTicks();
-    const uint64_t allowance =
-        tunables::oracleFloorTicks + searchTicks() / tunables::oracleSearchShareDivisor + policy.spared();
+    const uint64_t allowance = oracleAllowance.allowance(searchTicks(), policy.spared());
     if (!everywhere && spent + uint64_t(tunables::oracleLeastTickBudget) > allowance) {
         ++counters.overSpent;
         return false;
@@ -333,14 +335,14 @@ bool REFUTATIONORACLE::refutes(const INTERPRETATION& I, int32_t& failLevel) {
     // Back above the known answer set: the path has left it.
     if (level <= anchor) {
         anchor = level - 1;
-        gap = gapFloor;
+        gap.value = gapFloor.value;
     }
     if (haveWitness && disagreements == 0) {
         ++counters.witnessAnswers;
         anchor = level;
         return false;
     }
-    if (level - anchor < gap && !everywhere) {
+    if (level - anchor < gap.value && !everywhere) {
         ++counters.unasked;
         return false;
     }
@@ -372,27 +374,28 @@ bool REFUTATIONORACLE::refutes(const INTERPRETATION& I, int32_t& failLevel) {
     int64_t tickBudget = int64_t(allowance - spent);
     if (policy.tickBudget(level) >= 0) tickBudget = std::min(tickBudget, policy.tickBudget(level));
     const SATRESULT result =
-        solver->solve(assumptions.data(), assumptions.size(), conflictBudget, everywhere ? -1 : tickBudget);
+        solver->solve(assumptions.data(), assumptions.size(), conflictBudget.value, everywhere ? -1 : tickBudget);
     policy.questionAnswered(level, spentTicks() - spent, result == SATRESULT::UNSATISFIABLE);
     if (result == SATRESULT::UNKNOWN) {
         ++counters.unknown;
-        conflictBudget = std::min(MOST_BUDGET, conflictBudget * 2);
-        gap = 1;
+        conflictBudget.grow();
+        gap.reset();
         return false;
     }
-    conflictBudget = std::max(LEAST_BUDGET, conflictBudget / 2 + LEAST_BUDGET / 2);
+    conflictBudget.shrink();
     if (result == SATRESULT::SATISFIABLE) {
         for (int32_t a = 0; a < atomCount; ++a) witness[size_t(a)] = solver->modelValue(a) ? 1 : 0;
         haveWitness = true;
         disagreements = 0;
         witnessSum = costSlot >= 0 ? solver->sumOfTrue(costSum) : 0;
         anchor = level;
-        gap = std::min(MOST_GAP, gap * 2);
-        gapFloor = std::min(MOST_GAP_FLOOR, gapFloor * 2);
+        gap.grow();
+        gapFloor.grow();
         return false;
     }
     ++counters.refutations;
-    gap = gapFloor = 1;
+    gap.reset();
+    gapFloor.reset();
     failLevel = 1;
     for (SATLITERAL l : solver->failedAssumptions()) failLevel = std::max(failLevel, levelOfAtom[size_t(variableOf(l))]);
     return true;
@@ -421,7 +424,7 @@ void REFUTATIONORACLE::subtreeSearched(int32_t level, const MARK& start) {
 }
 
 void REFUTATIONORACLE::learnLemma(const std::vector<int32_t>& atoms, const INTERPRETATION& I) {
-    if (!built() || lemmaLiterals + atoms.size() > LEMMA_BUDGET) return;
+    if (!built() || !lemmaCap.allows(lemmaLiterals, atoms.size())) return;
     lemmaLiterals += atoms.size();
     ++counters.lemmas;
     clause.clear();
@@ -453,16 +456,15 @@ bool REFUTATIONORACLE::acceptModel(CDCLSOLVER& s) {
 
 bool REFUTATIONORACLE::checkPartial(CDCLSOLVER& s) {
     if (!propagateSources(s)) return false;
-    if (!headCycles || ++partialTick < partialInterval) return true;
-    partialTick = 0;
+    if (!headCycles || !partialTests.due()) return true;
     ++counters.partialChecks;
     readAssignment(s, false);
     const bool free = unfoundedFree();
     if (free) {
-        partialInterval = std::min<uint32_t>(MOST_PARTIAL_INTERVAL, partialInterval * 2);
+        partialTests.every.grow();
     } else {
         ++counters.partialFindings;
-        partialInterval = std::max<uint32_t>(1, partialInterval / 2);
+        partialTests.every.shrink();
     }
     return free;
 }

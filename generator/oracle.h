@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "checker/sat/cdcl.h"
+#include "core/budget.h"
 #include "core/cost.h"
+#include "core/tunables.h"
 #include "core/flatlists.h"
 #include "generator/oraclepolicy.h"
 
@@ -62,8 +64,8 @@ public:
     bool built() const { return built_ && !retired; }
 
     // A run begins. The formula is built once the search has failed
-    // FAILURES_BEFORE_BUILD times: where it never fails, the oracle costs
-    // nothing.
+    // tunables::oracleFailuresBeforeBuild times: where it never fails, the
+    // oracle costs nothing.
     // everywhere (tests): built at once, every question solved.
     void start(MODELGENERATOR& generator, bool everywhere = false);
     // Releases the run's formula.
@@ -92,11 +94,11 @@ public:
     // one gapFloor levels further down.
     void searchFailed() {
         ++failures;
-        gap = gapFloor;
+        gap.value = gapFloor.value;
     }
     // A conflict of the search's propagation, as the atoms whose values led
     // to it: the solver learns that they never all hold together (while it
-    // stays within LEMMA_BUDGET literals in a run).
+    // stays within tunables::learntLiteralsCap literals in a run).
     void learnLemma(const std::vector<int32_t>& atoms, const INTERPRETATION& I);
     // The atomLog was cut back to size at level: assumptions read past it
     // are gone.
@@ -177,7 +179,10 @@ private:
     std::vector<uint8_t> witness;
     bool haveWitness = false;
     size_t disagreements = 0;
-    int64_t conflictBudget = 0;
+    // A question's conflicts: doubled after one ran out, halfway back to the
+    // least after one was answered.
+    LIMIT<int64_t, tunables::oracleFirstConflicts, tunables::oracleLeastConflicts, tunables::oracleMostConflicts>
+        conflictBudget;
     // A solve costs about a pass over the program, so the solver is asked
     // only gap levels below the deepest level of the current path known to
     // hold an answer set below it (anchor), gap doubling with each answer
@@ -186,15 +191,14 @@ private:
     // down to gapFloor, which doubles with each answer set found and falls
     // back to 1 with a refutation: where the questions after failures keep
     // finding answer sets, the search's failures are its own business.
-    static constexpr int32_t MOST_GAP = 1 << 20, MOST_GAP_FLOOR = 64;
-    int32_t anchor = 0, gap = 1, gapFloor = 1;
-    static constexpr uint64_t FAILURES_BEFORE_BUILD = 1;
+    int32_t anchor = 0;
+    LIMIT<int32_t, 1, 1, tunables::oracleMostGap> gap;
+    LIMIT<int32_t, 1, 1, tunables::oracleMostGapFloor> gapFloor;
     uint64_t failures = 0;
     bool everywhere = false;
     bool built_ = false;
     void build(const INTERPRETATION& I);
-    static constexpr uint64_t LEMMA_BUDGET = uint64_t(1) << 22;
-    uint64_t lemmaLiterals = 0;
+    uint64_t lemmaLiterals = 0;  // given as clauses, within tunables::learntLiteralsCap
 
     // Scratch of the model tests.
     // Per atom, the assignment under test: 1 true, -1 false, 0 open (a
@@ -202,10 +206,9 @@ private:
     std::vector<int8_t> value;
     std::vector<uint32_t> pending;   // per rule: positive body atoms not yet founded
     std::vector<int32_t> trueHead;   // per rule: a true head atom, -1 for none
-    // Partial tests run at every partialInterval-th decision of the solver:
-    // the interval halves when one learns a formula and doubles when not.
-    static constexpr uint32_t FIRST_PARTIAL_INTERVAL = 32, MOST_PARTIAL_INTERVAL = 1 << 16;
-    uint32_t partialTick = 0, partialInterval = FIRST_PARTIAL_INTERVAL;
+    // Partial tests run at every interval-th decision of the solver: the
+    // interval halves when one learns a formula and doubles when not.
+    DELAY<uint32_t, tunables::oracleFirstPartialInterval, 1, tunables::oracleMostPartialInterval> partialTests;
     std::vector<uint8_t> founded, inSet, ruleSeen;
     std::vector<int32_t> queue, unfounded;
     std::vector<int32_t> memberVariable;  // per atom, while a minimality test is built: its member index, -1
@@ -274,12 +277,10 @@ private:
     uint64_t witnessSum = 0;  // the witness's weights in the sum
     // Where questions with costs are hard (a weighted vertex cover: most
     // run out of budget, and the few refutations spare the search little),
-    // the run goes on without costs: judged once, when the solver has
-    // analysed COST_TRIAL conflicts, by their number per refutation (in
-    // knapsacks and weighted cycles below 300, in vertex covers 700 to
-    // 2,800 at that point); the verdict stands for the generator's later
-    // runs, whose later phases of an optimisation refute less.
-    static constexpr uint64_t COST_TRIAL = 30000, COST_PRICE = 500;
+    // the run goes on without costs: judged once, by the conflicts the
+    // solver analysed per refutation (tunables::oracleCostTrialConflicts);
+    // the verdict stands for the generator's later runs, whose later phases
+    // of an optimisation refute less.
     bool costsDropped = false, costTrialDone = false;
     uint64_t costConflictsBefore = 0;  // of the formulas built before this one
     bool costsCostTooMuch();

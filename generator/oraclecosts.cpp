@@ -92,10 +92,11 @@ bool REFUTATIONORACLE::followBound() {
 }
 
 bool REFUTATIONORACLE::costsCostTooMuch() {
+    constexpr TRIAL costTrial{tunables::oracleCostTrialConflicts, tunables::oracleCostPrice};
     const uint64_t spent = costConflictsBefore + solver->statistics().conflicts;
-    if (costTrialDone || spent < COST_TRIAL) return false;
+    if (costTrialDone || !costTrial.reached(spent)) return false;
     costTrialDone = true;
-    if (spent <= COST_PRICE * (counters.refutations + 1)) return false;
+    if (!costTrial.overpriced(spent, counters.refutations + 1)) return false;
     costsDropped = true;
     return true;
 }

@@ -25,6 +25,7 @@ REFUTATIONORACLE::MINIMALITYTEST& REFUTATIONORACLE::minimalityTest(int32_t c) {
     if (slot) return *slot;
     slot = std::make_unique<MINIMALITYTEST>();
     MINIMALITYTEST& t = *slot;
+    t.solver.settings.reuseTrail = g->settings.reuseTrail;
     CDCLSOLVER& s = t.solver;
     // The "true" variable of x's pair, made at its first use.
     auto contextOf = [&](int32_t x) {

@@ -90,10 +90,9 @@ int32_t ORACLEPOLICY::decide(int32_t level) {
         if (++r.asksSinceControl < every) return ORACLE_ASK;
         r.asksSinceControl = 0;
         return ORACLE_CONTROL;
-    } else if (++r.skipsSinceAsked >= r.skipsBeforeAsk) {
+    } else if (r.askAgain.due()) {
         // Asked again after a number of skips that doubles each time.
-        r.skipsSinceAsked = 0;
-        r.skipsBeforeAsk = std::min(2 * r.skipsBeforeAsk, tunables::oracleMostSkipsBeforeAsk);
+        r.askAgain.every.grow();
         return ORACLE_ASK;
     }
     ++sincePaid;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/budget.h"
 #include "core/tunables.h"
 
 namespace veltra {
@@ -68,8 +69,11 @@ public:
         float subtreeTicks = 0;   // per failed control subtree
         uint32_t questions = 0, subtrees = 0;  // samples so far
         uint32_t asksSinceControl = 0;
-        // While it does not pay: skips since the last question, and before the next.
-        uint32_t skipsSinceAsked = 0, skipsBeforeAsk = tunables::oracleFirstSkipsBeforeAsk;
+        // While it does not pay: skips since the last question, and before
+        // the next (doubled at each question).
+        DELAY<uint32_t, tunables::oracleFirstSkipsBeforeAsk, tunables::oracleFirstSkipsBeforeAsk,
+              tunables::oracleMostSkipsBeforeAsk>
+            askAgain;
     };
 
 private:
@@ -78,7 +82,7 @@ private:
     uint64_t sincePaid = 0;
     // How a failed subtree's cost and a question's grow per level upwards,
     // refitted every few samples.
-    float subtreeGrowth = 2, questionGrowth = 2;
+    float subtreeGrowth = tunables::oracleDefaultGrowth, questionGrowth = tunables::oracleDefaultGrowth;
     uint32_t samplesSinceFit = 0;
     LEVEL& at(int32_t level);
     void sampled();

@@ -109,7 +109,7 @@ bool MODELGENERATOR::propagateEvents(INTERPRETATION& I) {
         costRaised = false;
         while (!eventQueue.empty()) {
             EVENT e = eventQueue.pop();
-            ++work.eventsHandled;
+            if constexpr (countingTestWork) ++work.eventsHandled;
             prefetchNextEvent();
             bool ok;
             switch (e.value) {

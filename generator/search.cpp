@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "checker/modelchecker.h"
+#include "core/tunables.h"
 #include "generator/heuristics.h"
 #include "generator/modelgenerator.h"
 
@@ -144,7 +145,7 @@ bool firstOffer(MODELGENERATOR& g, const INTERPRETATION& I, size_t from, size_t 
     std::vector<GROUNDRULE>& rules = *g.groundRules;
     const size_t n = rules.size();
     for (size_t r = g.offers.next(from, n); r < to; r = g.offers.next(r + 1, n)) {
-        ++g.work.choiceRulesScanned;
+        if constexpr (countingTestWork) ++g.work.choiceRulesScanned;
         if (g.ruleOffersChoice(rules[r], cursor.literal, cursor.position, I)) {
             cursor.rule = r;
             return true;
@@ -485,9 +486,10 @@ void MODELGENERATOR::failByOracle(int32_t failLevel) {
 }
 
 bool MODELGENERATOR::forwardCheckFails(INTERPRETATION& I, uint32_t passedLevel, uint32_t candidateLevel) {
-    // One third of the way from the last passed check towards the last
-    // candidate; unsigned, so a candidate above the passed level is needed.
-    const uint32_t target = passedLevel + (candidateLevel - passedLevel) / 3;
+    // A third of the way (tunables::partialCheckStep) from the last passed
+    // check towards the last candidate; unsigned, so a candidate above the
+    // passed level is needed.
+    const uint32_t target = passedLevel + (candidateLevel - passedLevel) / tunables::partialCheckStep;
     if (passedLevel == 0 || target <= passedLevel || target != uint32_t(level)) return false;
     ++forwardPartialChecks;
     partialCheckTimer.start();

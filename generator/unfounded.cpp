@@ -182,14 +182,14 @@ bool MODELGENERATOR::resourceBelowRank(int32_t p, int32_t c, const INTERPRETATIO
 void MODELGENERATOR::loseSources(int32_t c, size_t from, const INTERPRETATION& I) {
     for (size_t i = from; i < gus.lost.size(); ++i) {
         const int32_t q = gus.lost[i];
-        ++work.gusAtomsVisited;
+        if constexpr (countingTestWork) ++work.gusAtomsVisited;
         const int32_t* const end = gus.bodyRules.data() + gus.bodyStart[size_t(q) + 1];
         for (const int32_t* at = gus.bodyRules.data() + gus.bodyStart[size_t(q)]; at != end; at += 2) {
             GROUNDRULE* const r = groundRules->data() + at[0];
             const int32_t h = at[1];
             if (gus.source[h] != r || !(gus.atomState[h] & GUS_SOURCED)) continue;
             gus.atomState[h] &= uint8_t(~GUS_SOURCED);
-            ++work.gusAtomsVisited;
+            if constexpr (countingTestWork) ++work.gusAtomsVisited;
             if (!resourceBelowRank(h, c, I)) gus.lost.push_back(h);
         }
     }
@@ -243,7 +243,7 @@ void MODELGENERATOR::findSources(int32_t c, const INTERPRETATION& I) {
         // subtracted from it.
         while (!gusAtomQueue.empty()) {
             const int32_t q = gusAtomQueue.pop().atom;
-            ++work.gusAtomsVisited;
+            if constexpr (countingTestWork) ++work.gusAtomsVisited;
             const int32_t* const bodyEnd = gus.bodyRules.data() + gus.bodyStart[size_t(q) + 1];
             for (const int32_t* pair = gus.bodyRules.data() + gus.bodyStart[size_t(q)]; pair != bodyEnd; pair += 2) {
                 int32_t& waiting = gus.waiting[size_t(pair[0])];
@@ -282,7 +282,7 @@ bool MODELGENERATOR::computeUnfoundedSet(int32_t c, INTERPRETATION& I) {
         // founded nothing since.
         gus.lost.clear();
         for (const int32_t p : pending) {
-            ++work.gusAtomsVisited;
+            if constexpr (countingTestWork) ++work.gusAtomsVisited;
             gus.atomState[p] &= uint8_t(~GUS_LISTED);
             if ((gus.atomState[p] & GUS_SOURCED) && canFoundMember(*gus.source[p], p, c, I)) continue;
             if (gus.atomState[p] & GUS_SOURCED) {
@@ -346,7 +346,7 @@ bool MODELGENERATOR::falsifyUnfoundedAtoms(int32_t c, INTERPRETATION& I) {
 void MODELGENERATOR::foundComponentFromScratch(int32_t c, const INTERPRETATION& I) {
     for (int32_t p : gdg->components[c]) {
         if (p >= groundAtomCount) continue;
-        ++work.gusAtomsVisited;
+        if constexpr (countingTestWork) ++work.gusAtomsVisited;
         LISTVIEW<GROUNDRULE*> heads = headOccurrences[p];
         if (I.values[p] == TV_FALSE) {
             gusScratch.values[p] = GUS_FALSE;

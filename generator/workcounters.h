@@ -6,8 +6,18 @@
 
 namespace veltra {
 
+// Counts that only tests read and that hot loops would write (marked
+// "checked build" below) are kept only in the checked build, where the
+// invariants are checked (VELTRA_CHECK_INVARIANTS): Release stays at 0 and
+// pays nothing for them. Tests reading them skip elsewhere.
+#ifdef VELTRA_CHECK_INVARIANTS
+inline constexpr bool countingTestWork = true;
+#else
+inline constexpr bool countingTestWork = false;
+#endif
+
 struct WORKCOUNTERS {
-    // Rules examined by the choice without heuristics.
+    // Rules examined by the choice without heuristics (checked build).
     uint64_t choiceRulesScanned = 0;
     // Lookahead propagations actually run (lookaheadsPerformed also counts
     // the reused ones).
@@ -22,8 +32,8 @@ struct WORKCOUNTERS {
     uint64_t levelsSkipped = 0;  // levels left without trying their remaining choices
     uint64_t conflictWalks = 0;  // failures whose levels were collected
     uint64_t nogoodsLearned = 0, nogoodPrunes = 0;
-    uint64_t gusAtomsVisited = 0;  // atoms the unfounded-set steps visited
-    uint64_t eventsHandled = 0;    // events propagated, lookaheads' included
+    uint64_t gusAtomsVisited = 0;  // atoms the unfounded-set steps visited (checked build)
+    uint64_t eventsHandled = 0;    // events propagated, lookaheads' included (checked build)
     // Atoms the lookaheads run assigned, and those the lookaheads performed
     // assigned (kept records and units counted with what they stand for):
     // what reuse saves, weighed by the propagations' sizes.

@@ -319,6 +319,24 @@ private:
     std::vector<PREDICATE> predicates_;
 };
 
+// The hidden options' values away from their defaults (docs/design.md): each
+// turns a technique or a shortcut off, or a check on.
+const char* const HIDDENSETTINGS[] = {
+    "--backjumping=0",     "--oracle=0",           "--oracleeverywhere=1", "--reuselookaheads=0",
+    "--verifyreuse=1",     "--verifyreuse=2",      "--unfoundedreasons=0", "--nogoods=0",
+    "--lookaheadreasons=0", "--lookaheadreasons=1", "--gusincremental=0",  "--guscrosscheck=1",
+    "--reusetrail=0",      "--decideafter=-1",     "--decideafter=1",
+};
+
+// Some of the hidden settings drawn from a seed, each with one chance in four.
+std::string drawnHiddenSettings(unsigned seed) {
+    std::mt19937 rng(seed * 104729u + 5u);
+    std::string s;
+    for (const char* setting : HIDDENSETTINGS)
+        if (rng() % 4 == 0) s += std::string(s.empty() ? "" : " ") + setting;
+    return s;
+}
+
 // Settings of the search's choice: heuristics, criteria, candidate list and
 // unfounded-set step.
 const char* const SEARCHSETTINGS[] = {
@@ -528,11 +546,12 @@ private:
 class DifferentialSearch : public CLINGOCOMPARISON {
 protected:
     void compare(bool weak) {
+        // A quarter of the programs run under drawn hidden settings.
         const veltra::SEEDS seeds = seedsOf(GetParam(), 100, 20);
         for (unsigned seed = seeds.first; seed < seeds.end; ++seed) {
             std::string veltraText, clingoText;
             UNSTRATIFIED(seed, weak).write(veltraText, clingoText);
-            expectSameModels(seed, veltraText, clingoText, weak);
+            expectSameModels(seed, veltraText, clingoText, weak, seed % 4 == 3 ? drawnHiddenSettings(seed) : "");
         }
     }
 };
@@ -572,6 +591,41 @@ TEST_P(DifferentialSettings, AnswerSetsAgreeWithoutHeuristics) { compare(false);
 TEST_P(DifferentialSettings, OptimalModelsAgreeWithoutHeuristics) { compare(true); }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialSettings, ::testing::Values(1u, 101u));
+
+// No hidden option changes what is printed: every program's output, answer
+// sets in their order (and the optimal ones under weak constraints), is the
+// same byte for byte as with the defaults, the odd seeds under one hidden
+// setting taken in turn, the even ones under a combination drawn from the
+// seed, every fifth without heuristics. (The defaults agree with clingo on
+// these programs: DifferentialSearch, which also runs a quarter of its
+// programs under drawn hidden settings.)
+class DifferentialHiddenOptions : public ::testing::TestWithParam<unsigned> {
+protected:
+    void compare(bool weak) {
+        const std::string path = scratchFile("/tmp/veltra-hidden-XXXXXX");
+        ASSERT_FALSE(path.empty());
+        auto output = [&path](const std::string& options) {
+            return run(std::string(VELTRA_BINARY) + " -silent " + options + " " + path + " 2>&1");
+        };
+        const veltra::SEEDS seeds = seedsOf(GetParam(), 100, 20);
+        for (unsigned seed = seeds.first; seed < seeds.end; ++seed) {
+            std::string veltraText, clingoText;
+            UNSTRATIFIED(seed, weak).write(veltraText, clingoText);
+            std::ofstream(path) << veltraText;
+            const std::string choice = seed % 5 == 0 ? "-OH- " : "";
+            const std::string setting =
+                seed % 2 ? HIDDENSETTINGS[seed / 2 % std::size(HIDDENSETTINGS)] : drawnHiddenSettings(seed);
+            EXPECT_EQ(output(choice + setting), output(choice))
+                << "seed " << seed << ", options \"" << choice << setting << "\"\n" << veltraText;
+        }
+        unlink(path.c_str());
+    }
+};
+
+TEST_P(DifferentialHiddenOptions, AnswerSetsAndTheirOrderAsWithTheDefaults) { compare(false); }
+TEST_P(DifferentialHiddenOptions, OptimalModelsAndTheirOrderAsWithTheDefaults) { compare(true); }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialHiddenOptions, ::testing::Values(1u));
 
 // A random program whose #min and #max aggregates may have no true element:
 // guessed elements (directly or through a derived predicate), aggregates
@@ -836,7 +890,7 @@ private:
 };
 
 // Random programs of a GUESSPROGRAM class, each seed under one of the
-// search's settings.
+// search's settings, a quarter of them also under drawn hidden settings.
 class GUESSCOMPARISON : public CLINGOCOMPARISON {
 protected:
     template <class PROGRAM>
@@ -846,7 +900,8 @@ protected:
             std::string veltraText, clingoText;
             PROGRAM program(seed);
             program.write(veltraText, clingoText);
-            const char* const setting = SEARCHSETTINGS[seed % std::size(SEARCHSETTINGS)];
+            std::string setting = SEARCHSETTINGS[seed % std::size(SEARCHSETTINGS)];
+            if (seed % 4 == 1) setting += " " + drawnHiddenSettings(seed);  // a quarter under hidden settings
             expectSameModels(seed, veltraText, clingoText, program.weak(), setting);
         }
     }

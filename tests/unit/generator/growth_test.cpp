@@ -352,6 +352,7 @@ TEST(Growth, ExtremeScansMakeTheRangeFalseOnce) {
 }
 
 TEST(Growth, UnfoundedSetStepVisitsWhatLostItsSource) {
+    if (!countingTestWork) GTEST_SKIP() << "the atoms visited are counted in the checked build only";
     const uint64_t small = unfoundedWork(200, true), large = unfoundedWork(400, true);
     EXPECT_GT(small, 0u);
     EXPECT_LE(large, 2 * small + 16);
@@ -463,7 +464,9 @@ void expectLookaheadsRunWithWhatChanged(const WORK& small, const WORK& large) {
     EXPECT_GT(small.lookaheadsRun, 0u);
     EXPECT_LE(2 * large.lookaheadsRun, 5 * small.lookaheadsRun);
     EXPECT_LT(large.lookaheadsRun * 10, large.lookaheadsPerformed);
-    EXPECT_LE(2 * large.eventsHandled, 5 * small.eventsHandled);
+    if (countingTestWork) {  // counted in the checked build only
+        EXPECT_LE(2 * large.eventsHandled, 5 * small.eventsHandled);
+    }
     EXPECT_LE(2 * large.atomsVisited, 5 * small.atomsVisited);
 }
 
@@ -584,6 +587,7 @@ TEST(Growth, EvenLoopsUnderPositiveCandidatesAreNotRescanned) {
 }
 
 TEST(Growth, ChoiceWithoutHeuristicsResumesInsteadOfRescanning) {
+    if (!countingTestWork) GTEST_SKIP() << "the rules scanned are counted in the checked build only";
     const WORK small = firstAnswerSetWork(2000, false), large = firstAnswerSetWork(4000, false);
     EXPECT_EQ(small.choicePoints, 2000u);
     EXPECT_EQ(large.choicePoints, 4000u);
