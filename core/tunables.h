@@ -39,10 +39,13 @@ constexpr uint32_t oracleRefitEvery = 16;
 // it then counts as costing that much, and questions resume inside it.
 constexpr float oracleControlFactor = 4;
 // A level whose questions pay leaves one subtree in oracleExploreEvery to a
-// control, so that its estimate stays current at a sixteenth of its
+// control, so that its estimate stays current at a thirty-second of its
 // questions' cost; one whose subtrees' cost is not known yet, one in
-// oracleFirstControlAfter.
-constexpr uint32_t oracleExploreEvery = 16, oracleFirstControlAfter = 4;
+// oracleFirstControlAfter. A control is run only once the search's own work
+// so far reaches its cap: where the search is cheap and each question dear
+// (a large sudoku), holding back the questions below a level to measure it
+// would cost more than the whole run so far.
+constexpr uint32_t oracleExploreEvery = 32, oracleFirstControlAfter = 8;
 // A level that does not pay is measured by controls only while at least
 // this share of its questions refute: below it, its subtrees' cost decides
 // nothing.
@@ -62,6 +65,14 @@ constexpr int64_t oracleLeastTickBudget = 5000;
 // the run and a few milliseconds. No question may spend past that allowance.
 constexpr uint64_t oracleFloorTicks = uint64_t(1) << 20;
 constexpr uint64_t oracleSearchShareDivisor = 16;
+// A large formula's floor is more: the ticks of one pass over its clauses'
+// literals for each oracleLiteralsPerFloorPass of them, up to
+// oracleMostFloorPasses passes. A small formula is settled, or seen not to
+// pay, within the floor in ticks; a large one that clause learning settles
+// and the search does not (a sudoku of 625 cells: 800,000 literals, its first
+// answer after some 2,000 passes) needs passes in thousands before its first
+// answer, which no share of a cheap search would grant.
+constexpr uint64_t oracleLiteralsPerFloorPass = 256, oracleMostFloorPasses = 4096;
 // A refutation at a level where the search has never failed alone (at it or
 // below) is taken to spare twice what it cost: where the oracle refutes
 // every subtree before the search fails in one (a false 2QBF), its

@@ -18,9 +18,6 @@ namespace {
 // A body literal that always holds: the rule has no body.
 constexpr SATLITERAL TRUE_LITERAL = -1;
 
-// What the oracle may spend over a run: a floor, a share of the search's own
-// work and what its refutations spared.
-constexpr SHARE oracleAllowance{tunables::oracleFloorTicks, tunables::oracleSearchShareDivisor};
 // The conflicts of the search it learns as clauses.
 constexpr CAP lemmaCap{tunables::learntLiteralsCap};
 
@@ -37,6 +34,7 @@ SATLITERAL REFUTATIONORACLE::newVariable() {
 
 void REFUTATIONORACLE::addClause(const std::vector<SATLITERAL>& literals) {
     solver->addClause(literals.data(), literals.size());
+    formulaLiterals += literals.size();
 }
 
 void REFUTATIONORACLE::readProgram() {
@@ -187,6 +185,7 @@ void REFUTATIONORACLE::build(const INTERPRETATION& I) {
         modelChecksBefore += solver->statistics().modelChecks;
     }
     solver = std::make_unique<CDCLSOLVER>();
+    formulaLiterals = 0;
     solver->settings.reuseTrail = g->settings.reuseTrail;
     // The atoms, a body variable per rule of several body literals and at
     // most one support variable per head atom of a disjunctive rule.
@@ -235,6 +234,8 @@ void REFUTATIONORACLE::build(const INTERPRETATION& I) {
     memberVariable.assign(size_t(atomCount), -1);
     contextSlot.assign(size_t(atomCount), -1);
     minimality.clear();
+    const uint64_t passes = std::min(tunables::oracleMostFloorPasses, formulaLiterals / tunables::oracleLiteralsPerFloorPass);
+    spending.floor = std::max(tunables::oracleFloorTicks, passes * formulaLiterals);
 }
 
 void REFUTATIONORACLE::stop() {
@@ -324,7 +325,7 @@ bool REFUTATIONORACLE::refutes(const INTERPRETATION& I, int32_t& failLevel) {
     // and a floor: where its questions do not pay, it costs a bounded share
     // of the run.
     const uint64_t spent = spentTicks();
-    const uint64_t allowance = oracleAllowance.allowance(searchTicks(), policy.spared());
+    const uint64_t allowance = spending.allowance(searchTicks(), policy.spared());
     if (!everywhere && spent + uint64_t(tunables::oracleLeastTickBudget) > allowance) {
         ++counters.overSpent;
         return false;
@@ -350,7 +351,7 @@ bool REFUTATIONORACLE::refutes(const INTERPRETATION& I, int32_t& failLevel) {
         ++counters.controlled;
         return false;
     }
-    const int32_t decision = everywhere ? ORACLE_ASK : policy.decide(level);
+    const int32_t decision = everywhere ? ORACLE_ASK : policy.decide(level, searchTicks());
     if (decision != ORACLE_ASK) {
         ++counters.unpaid;
         if (decision == ORACLE_CONTROL) control = CONTROL{true, level, searchTicks(), policy.controlCap(level)};

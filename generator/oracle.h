@@ -124,6 +124,10 @@ private:
     // Ticks of the oracle's own passes (building, model tests, sources, the
     // minimality tests' solvers); with its solver's, what it spent.
     uint64_t ownTicks = 0;
+    uint64_t formulaLiterals = 0;  // of the clauses of the current formula
+    // What it may spend (a floor by the formula's size, a share of the
+    // search's work, what it spared); set when the formula is built.
+    SHARE spending{tunables::oracleFloorTicks, tunables::oracleSearchShareDivisor};
     int32_t atomCount = 0;  // variables 0 .. atomCount-1 are the ground atoms
 
     // What the oracle is worth (oraclepolicy.h), and the counts it reads.

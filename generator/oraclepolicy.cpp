@@ -69,7 +69,7 @@ float ORACLEPOLICY::subtreeEstimate(int32_t level) const {
     return -1;
 }
 
-int32_t ORACLEPOLICY::decide(int32_t level) {
+int32_t ORACLEPOLICY::decide(int32_t level, uint64_t searchTicks) {
     LEVEL& r = at(level);
     const float estimate = subtreeEstimate(level);
     float share = r.refuteShare;
@@ -89,7 +89,7 @@ int32_t ORACLEPOLICY::decide(int32_t level) {
         const uint32_t every = r.subtrees == 0 ? tunables::oracleFirstControlAfter : tunables::oracleExploreEvery;
         if (++r.asksSinceControl < every) return ORACLE_ASK;
         r.asksSinceControl = 0;
-        return ORACLE_CONTROL;
+        return controlCap(level) <= searchTicks ? ORACLE_CONTROL : ORACLE_ASK;
     } else if (r.askAgain.due()) {
         // Asked again after a number of skips that doubles each time.
         r.askAgain.every.grow();
@@ -99,7 +99,7 @@ int32_t ORACLEPOLICY::decide(int32_t level) {
     // Left to the search. It is measured alone only where the estimate of
     // its cost can decide: not where questions seldom refute (answer sets
     // below, or questions that run out).
-    return share >= tunables::oracleLeastShareForControl ? ORACLE_CONTROL : ORACLE_SKIP;
+    return share >= tunables::oracleLeastShareForControl && controlCap(level) <= searchTicks ? ORACLE_CONTROL : ORACLE_SKIP;
 }
 
 float ORACLEPOLICY::questionEstimate(int32_t level, float* refuteShare) const {

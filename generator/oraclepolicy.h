@@ -37,9 +37,13 @@ public:
     // subtrees' cost is not known yet every few; one that does not pay is
     // asked again after oracleFirstSkipsBeforeAsk skips, then after twice
     // as many each time, so that a level whose subtrees grow is seen to pay.
-    int32_t decide(int32_t level);
-    // The search's work after which a control at level is cut short (twice
-    // a question's cost there as estimated; no limit when not known).
+    // A control is run only once searchTicks, the search's work so far,
+    // reaches its cap: otherwise the question is asked (a level that pays)
+    // or the subtree left to the search with its questions (one that does not).
+    int32_t decide(int32_t level, uint64_t searchTicks);
+    // The search's work after which a control at level is cut short
+    // (oracleControlFactor times a question's cost there as estimated; no
+    // limit when not known).
     uint64_t controlCap(int32_t level) const;
     // The ticks a question at level may spend: twice what the search alone
     // spends on a failed subtree there as estimated; negative for no bound
