@@ -11,6 +11,7 @@
 #include "analysis/rewrite.h"
 #include "core/tunables.h"
 #include "driver/options.h"
+#include "generator/oraclepolicy.h"
 #include "tests/unit/support/child.h"
 #include "tests/unit/support/ground.h"
 #include "tests/unit/support/randomprograms.h"
@@ -379,6 +380,47 @@ TEST(RefutationOracle, KeptMinimalityTestsAnswerAsFreshOnes) {
         const OUTCOME everywhere = searchOnce(c.program, 2);
         EXPECT_EQ(everywhere.answerSets.size(), c.answerSets) << c.what;
         EXPECT_GT(everywhere.oracle.minimalityChecks, 5u) << c.what;
+    }
+}
+
+// A control holds back every question below its level until the search has
+// spent its cap there: it is run only once the search's work so far reaches
+// that cap, or a program whose search is cheap and whose questions are dear
+// (a large sudoku) would spend most of its run measuring. Until then a level
+// that pays is asked, and one that does not is left to the search with its
+// questions below.
+TEST(OraclePolicy, ControlsWaitForTheSearchToHaveDoneTheirCap) {
+    struct CASE {
+        const char* what;
+        bool refutes;      // the level pays (its subtrees cost more than its questions) or not
+        uint64_t before;   // the search's work when the control would be due
+        int32_t expected;  // the decision at that point
+    };
+    constexpr uint64_t question = 10000, subtree = 1000000;
+    const uint64_t cap = uint64_t(tunables::oracleControlFactor * float(question));
+    const CASE cases[] = {
+        {"paying level, search below the cap", true, cap - 1, ORACLE_ASK},
+        {"paying level, search at the cap", true, cap, ORACLE_CONTROL},
+        {"unpaying level, search below the cap", false, cap - 1, ORACLE_SKIP},
+        {"unpaying level, search at the cap", false, cap, ORACLE_CONTROL},
+    };
+    for (const CASE& c : cases) {
+        ORACLEPOLICY policy;
+        policy.start();
+        const int32_t level = 5;
+        // Half of its questions refute (enough for a level that does not pay
+        // to be measured); its subtrees cost the search much (it pays) or
+        // less than a question (it does not).
+        for (int i = 0; i < 16; ++i) policy.questionAnswered(level, question, i % 2 == 0);
+        policy.subtreeFailed(level, c.refutes ? subtree : question / 4);
+        ASSERT_EQ(policy.controlCap(level), cap) << c.what;
+        // A level that pays is asked until a control is due; one that does
+        // not is left to the search at once.
+        if (c.refutes) {
+            for (uint32_t i = 1; i < tunables::oracleExploreEvery; ++i)
+                ASSERT_EQ(policy.decide(level, 0), ORACLE_ASK) << c.what << ", question " << i;
+        }
+        EXPECT_EQ(policy.decide(level, c.before), c.expected) << c.what;
     }
 }
 
