@@ -17,7 +17,6 @@
 
 #include "core/finish.h"
 #include "generator/criteria.h"
-#include "generator/modelgenerator.h"
 
 namespace veltra {
 
