@@ -325,15 +325,24 @@ for family in pospts-loops even-loops; do
     done
 done
 
+# sized FAMILY GENERATOR KIND CLINGO_OPTIONS SIZE...: one program of the
+# generator at each size, asked with -n=1; the last size is the reference.
+sized() {
+    sized_family=$1 sized_generator=$2 sized_kind=$3 sized_clingo=$4
+    shift 4
+    eval "sized_reference=\${$#}"
+    for n in "$@"; do
+        selected "$sized_family" || break
+        off_reference "$n" "$sized_reference" && continue
+        n=$(size "$n")
+        plain "$sized_generator" "$n"
+        run "$sized_family" "$n" "$sized_kind" "$sized_clingo" -n=1 "$DIR/in.dl"
+    done
+}
+
 # Counting: n guesses under two #count conditions that contradict each
 # other (no answer set), at 20 to 34 guesses.
-for n in 20 24 28 30 32 34; do
-    selected count-unsat || break
-    off_reference $n 34 && continue
-    n=$(size $n)
-    plain gen_count_unsat "$n"
-    run count-unsat "$n" models "-n 1" -n=1 "$DIR/in.dl"
-done
+sized count-unsat gen_count_unsat models "-n 1" 20 24 28 30 32 34
 
 # Random 3-SAT over n guessed atoms under #count conditions on all of them
 # (near or past unsatisfiability), for an answer set, and for a brave and a
@@ -367,31 +376,13 @@ NOSLOPE=
 
 # Knapsacks of 16 to 28 items with a #sum capacity, each item left out
 # costing its value: the optimum, proved.
-for n in 16 20 24 28; do
-    selected knapsack || break
-    off_reference $n 28 && continue
-    n=$(size $n)
-    plain gen_knapsack "$n"
-    run knapsack "$n" optimum "-n 0 --opt-mode=opt" -n=1 "$DIR/in.dl"
-done
+sized knapsack gen_knapsack optimum "-n 0 --opt-mode=opt" 16 20 24 28
 
 # n + 1 pigeons into n holes, for n = 7 to 10: no answer set.
-for n in 7 8 9 10; do
-    selected pigeonhole || break
-    off_reference $n 10 && continue
-    n=$(size $n)
-    plain gen_pigeonhole "$n"
-    run pigeonhole "$n" models "-n 1" -n=1 "$DIR/in.dl"
-done
+sized pigeonhole gen_pigeonhole models "-n 1" 7 8 9 10
 
 # The cheapest vertex cover of random graphs of 60 to 90 nodes, each node
 # costing 1 to 5: the optimum, proved.
-for n in 60 70 80 90; do
-    selected vertex-cover || break
-    off_reference $n 90 && continue
-    n=$(size $n)
-    plain gen_vertex_cover "$n"
-    run vertex-cover "$n" optimum "-n 0 --opt-mode=opt" -n=1 "$DIR/in.dl"
-done
+sized vertex-cover gen_vertex_cover optimum "-n 0 --opt-mode=opt" 60 70 80 90
 
 print_slopes
