@@ -29,6 +29,17 @@ struct SLOTS {
     void drop(uint32_t slot) { records.drop(slot); }
     void judge() { policy.judgeKeptRecords(records); }
     bool classKept() const { return policy.classKept(reads); }
+    // Computations whose records are valid when they end and dropped in the
+    // next, from slot next on, until the class is off (four at most).
+    void keepRecordsThatDieAtTheNextChoice(uint32_t& next) {
+        for (int computation = 0; computation < 4 && classKept(); ++computation) {
+            const uint32_t first = next;
+            for (int i = 0; i < 512; ++i) keep(next++);
+            judge();
+            for (uint32_t slot = first; slot < next; ++slot) drop(slot);
+        }
+        judge();
+    }
 };
 
 TEST(KeptRecordClasses, RecordsDroppedWithinTheirOwnComputationAreNotJudged) {
@@ -51,13 +62,7 @@ TEST(KeptRecordClasses, AClassWhoseRecordsDieAtTheNextChoiceIsSampledUntilTheyLi
     // Records valid when their computation ends and dropped in the next:
     // the class is then kept one record in sixteen.
     uint32_t next = 0;
-    for (int computation = 0; computation < 4 && s.classKept(); ++computation) {
-        const uint32_t first = next;
-        for (int i = 0; i < 512; ++i) s.keep(next++);
-        s.judge();
-        for (uint32_t slot = first; slot < next; ++slot) s.drop(slot);
-    }
-    s.judge();
+    s.keepRecordsThatDieAtTheNextChoice(next);
     ASSERT_FALSE(s.classKept());
     uint32_t kept = 0;
     for (int i = 0; i < 1600; ++i) kept += s.keep(next++);
@@ -83,13 +88,7 @@ TEST(KeptRecordClasses, WhileFailuresAreCommonNoRecordOfManyReadsIsKept) {
     EXPECT_TRUE(s.classKept());
     // The class turned off: its records die at the next choice (as above).
     uint32_t next = 64;
-    for (int computation = 0; computation < 4 && s.classKept(); ++computation) {
-        const uint32_t first = next;
-        for (int i = 0; i < 512; ++i) s.keep(next++);
-        s.judge();
-        for (uint32_t slot = first; slot < next; ++slot) s.drop(slot);
-    }
-    s.judge();
+    s.keepRecordsThatDieAtTheNextChoice(next);
     ASSERT_FALSE(s.classKept());
     uint32_t kept = 0;
     for (uint32_t i = 0; i < 160; ++i, ++next) {
