@@ -7,6 +7,12 @@
 
 namespace veltra {
 
+// Empties containers and gives their memory back (clear keeps the capacity).
+template <class... CONTAINERS>
+void releaseMemory(CONTAINERS&... c) {
+    (CONTAINERS().swap(c), ...);
+}
+
 // A read-only view of a contiguous run of elements.
 template <class T>
 struct LISTVIEW {

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "core/finish.h"
+#include "core/flatlists.h"
 #include "core/tunables.h"
 #include "generator/heuristics.h"
 #include "generator/modelgenerator.h"
@@ -83,17 +84,17 @@ void LOOKAHEADREUSE::stop(MODELGENERATOR& g) {
     g.kept.reuseStopped();
     records.release();
     policy.release();
-    std::vector<uint8_t>().swap(changePending);
-    std::vector<uint32_t>().swap(ruleSeen);
-    std::vector<uint32_t>().swap(constraintSeen);
-    std::vector<uint32_t>().swap(weakSeen);
-    std::vector<uint32_t>().swap(aggregateSeen);
+    releaseMemory(changePending);
+    releaseMemory(ruleSeen);
+    releaseMemory(constraintSeen);
+    releaseMemory(weakSeen);
+    releaseMemory(aggregateSeen);
     counts.release();
     apart.release();
     costs.release();
-    std::vector<int32_t>().swap(pendingChanges);
-    std::vector<TRUTHVALUE>().swap(syncedValue);
-    std::vector<int32_t>().swap(syncedSupport);
+    releaseMemory(pendingChanges);
+    releaseMemory(syncedValue);
+    releaseMemory(syncedSupport);
 }
 
 void LOOKAHEADREUSE::weigh(MODELGENERATOR& g) {
@@ -123,8 +124,8 @@ void KEEPINGPOLICY::start(size_t atoms, uint32_t failures, const WORKCOUNTERS& w
 }
 
 void KEEPINGPOLICY::release() {
-    decltype(keptNow)().swap(keptNow);
-    decltype(keptBefore)().swap(keptBefore);
+    releaseMemory(keptNow);
+    releaseMemory(keptBefore);
 }
 
 bool KEEPINGPOLICY::keepsRecordOf(size_t reads, bool failing) {
@@ -209,11 +210,11 @@ void RECORDTABLE::start(size_t n) {
 }
 
 void RECORDTABLE::release() {
-    decltype(lookaheadSlots)().swap(lookaheadSlots);
-    std::vector<uint32_t>().swap(slotStates);
-    std::vector<WATCHLIST>().swap(watchLists);
+    releaseMemory(lookaheadSlots);
+    releaseMemory(slotStates);
+    releaseMemory(watchLists);
     listArena.clear();
-    std::vector<int32_t>().swap(keptReaders);
+    releaseMemory(keptReaders);
 }
 
 uint32_t* RECORDTABLE::BLOCKARENA::take(uint32_t sizeClass) {

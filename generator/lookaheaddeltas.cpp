@@ -5,6 +5,7 @@
 // retest the records when the item changes.
 #include <algorithm>
 
+#include "core/flatlists.h"
 #include "core/tunables.h"
 #include "generator/invariantfinding.h"
 #include "generator/modelgenerator.h"
@@ -41,12 +42,12 @@ void COUNTDELTAS::start(const MODELGENERATOR& g, size_t slots) {
 }
 
 void COUNTDELTAS::release() {
-    decltype(slotCounts)().swap(slotCounts);
-    decltype(countPool)().swap(countPool);
-    decltype(freeCountBlocks)().swap(freeCountBlocks);
-    std::vector<uint32_t>().swap(countMark);
-    std::vector<uint8_t>().swap(keptApart_);
-    decltype(countWatchers)().swap(countWatchers);
+    releaseMemory(slotCounts);
+    releaseMemory(countPool);
+    releaseMemory(freeCountBlocks);
+    releaseMemory(countMark);
+    releaseMemory(keptApart_);
+    releaseMemory(countWatchers);
     changedCounts.clear();
 }
 
@@ -272,16 +273,16 @@ void APARTDELTAS::start(const MODELGENERATOR& g, size_t slots) {
 }
 
 void APARTDELTAS::release() {
-    decltype(slotApart)().swap(slotApart);
-    std::vector<int32_t>().swap(apartNumber);
-    std::vector<uint32_t>().swap(apartRules);
-    std::vector<uint32_t>().swap(apartConstraints);
-    std::vector<uint32_t>().swap(apartTouchMark);
-    std::vector<int32_t>().swap(apartConstraintNumber);
+    releaseMemory(slotApart);
+    releaseMemory(apartNumber);
+    releaseMemory(apartRules);
+    releaseMemory(apartConstraints);
+    releaseMemory(apartTouchMark);
+    releaseMemory(apartConstraintNumber);
     apartRulesOf.clear();
-    decltype(apartWatchers)().swap(apartWatchers);
-    std::vector<uint8_t>().swap(apartClass);
-    std::vector<uint8_t>().swap(apartHeadChanged);
+    releaseMemory(apartWatchers);
+    releaseMemory(apartClass);
+    releaseMemory(apartHeadChanged);
     changedApart.clear();
 }
 
@@ -479,7 +480,7 @@ void COSTRECORDS::start(size_t slots, uint32_t costSlots) {
     if (slots != 0) slotCosts.assign(slots * 2 * costSlotCount, 0);
 }
 
-void COSTRECORDS::release() { decltype(slotCosts)().swap(slotCosts); }
+void COSTRECORDS::release() { releaseMemory(slotCosts); }
 
 void COSTRECORDS::lookaheadStarts(const COSTVECTOR& cost) {
     lookaheadStartCost.assign(cost.values.begin(), cost.values.end());

@@ -209,7 +209,7 @@ void REFUTATIONORACLE::build(const INTERPRETATION& I) {
         const SATLITERAL unit = v == TV_FALSE ? negativeLiteral(a) : positiveLiteral(a);
         addClause(std::vector<SATLITERAL>{unit});
     }
-    std::vector<uint8_t>().swap(logged);
+    releaseMemory(logged);
     assumptions.clear();
     assumptionPosition.clear();
     levelOfAtom.assign(size_t(atomCount), 0);
@@ -234,7 +234,8 @@ void REFUTATIONORACLE::build(const INTERPRETATION& I) {
     memberVariable.assign(size_t(atomCount), -1);
     contextSlot.assign(size_t(atomCount), -1);
     minimality.clear();
-    const uint64_t passes = std::min(tunables::oracleMostFloorPasses, formulaLiterals / tunables::oracleLiteralsPerFloorPass);
+    const uint64_t passes =
+        std::min(tunables::oracleMostFloorPasses, formulaLiterals / tunables::oracleLiteralsPerFloorPass);
     spending.floor = std::max(tunables::oracleFloorTicks, passes * formulaLiterals);
 }
 
@@ -249,15 +250,6 @@ void REFUTATIONORACLE::stop() {
     g = nullptr;
 }
 
-namespace {
-
-template <class T>
-void release(std::vector<T>& v) {
-    std::vector<T>().swap(v);
-}
-
-}  // namespace
-
 void REFUTATIONORACLE::retire() {
     retired = true;
     control.active = false;
@@ -268,15 +260,15 @@ void REFUTATIONORACLE::retire() {
     }
     solver.reset();
     minimality.clear();
-    release(ruleStart), release(ruleHeads), release(rulePositive), release(ruleAtoms), release(bodyLiteral);
+    releaseMemory(ruleStart, ruleHeads, rulePositive, ruleAtoms, bodyLiteral);
     headRules.clear(), positiveRules.clear(), negativeRules.clear();
-    release(isAggregate), release(component), release(headCycleComponent);
-    release(assumptions), release(assumptionPosition), release(levelOfAtom);
-    release(witness), release(value), release(pending), release(trueHead);
-    release(founded), release(inSet), release(ruleSeen), release(queue), release(unfounded);
-    release(memberVariable), release(contextSlot), release(clause);
-    release(needsSource), release(source), release(unsourced), release(inUnsourced);
-    release(sourceStack), release(sourceQueue);
+    releaseMemory(isAggregate, component, headCycleComponent);
+    releaseMemory(assumptions, assumptionPosition, levelOfAtom);
+    releaseMemory(witness, value, pending, trueHead);
+    releaseMemory(founded, inSet, ruleSeen, queue, unfounded);
+    releaseMemory(memberVariable, contextSlot, clause);
+    releaseMemory(needsSource, source, unsourced, inUnsourced);
+    releaseMemory(sourceStack, sourceQueue);
 }
 
 // ---------------------------------------------------------------------------
