@@ -6,7 +6,8 @@
 //
 // The search's cost is measured on control subtrees: a subtree whose
 // question the policy leaves to the search is searched without any question
-// inside until it has cost twice a question at its level, so that every
+// inside until it has cost oracleControlFactor questions at its level, and
+// only once the search's work so far reaches that cap, so that every
 // subtree it holds is searched as the search alone would search it (a
 // control cut short counts as costing that much). Levels without controls
 // of their own are estimated from the levels below, by how a subtree's cost
