@@ -24,7 +24,6 @@
 #include "core/options.h"
 #include "core/timer.h"
 #include "generator/aggregates.h"
-#include "generator/backjump.h"
 #include "generator/hooks.h"
 #include "generator/keptcandidates.h"
 #include "generator/layout.h"
@@ -32,6 +31,7 @@
 #include "generator/nogoods.h"
 #include "generator/offerindex.h"
 #include "generator/oracle.h"
+#include "generator/reasonwalk.h"
 #include "generator/records.h"
 #include "generator/settings.h"
 #include "generator/setup.h"
@@ -174,7 +174,7 @@ public:
     // The state of each technique, declared in its own header.
     LOOKAHEADREUSE reuse;       // kept lookahead records (lookaheadcache.h)
     KEPTCANDIDATES kept;        // kept possibly-true literals (keptcandidates.h)
-    BACKJUMPING backjump;       // reasons and the levels of the last failure (backjump.h)
+    BACKJUMPING backjump;       // reasons and the levels of the last failure (reasonwalk.h)
     NOGOODS nogoods;            // failures kept as nogoods (nogoods.h)
     UNFOUNDEDSTEP gus;          // the sources of the unfounded-set step (unfounded.h)
     OFFERINDEX offers;          // rules that may offer a choice without heuristics (offerindex.h)
@@ -359,8 +359,6 @@ public:
     // Whether the oracle proves the interpretation hopeless (the failure
     // is then noted as failByOracle does).
     bool oracleRefutes(const INTERPRETATION& interpretation);
-    // The marks of a walk over reasons, made fresh.
-    void startReasonWalk();
     // The atoms whose values (as they are) led to the conflict of the last
     // failed propagation, found by following reasons from the conflict to
     // its first unique implication point; false when the reasons do not

@@ -1,14 +1,19 @@
-// generator/backjump.h: why each atom holds its value, and the levels a
-// failure depends on, found by following reasons back to choices: the
-// search then leaves the levels the failure does not depend on at once.
+// generator/reasonwalk.h: why each atom holds its value, and the walk that
+// finds the levels a failure depends on by following reasons back to
+// choices: the search then leaves the levels the failure does not depend on
+// at once (backjump.cpp).
 #pragma once
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "analysis/depgraph.h"
 #include "generator/records.h"
 
 namespace veltra {
+
+struct INTERPRETATION;
+struct PROGRAMLAYOUT;
 
 // Why an atom holds its value, for backjumping: the choice levels a conflict
 // depends on are found by following reasons back to choices. A value whose
@@ -64,7 +69,8 @@ struct UNFOUNDEDRECORD {
     uint32_t mark;
 };
 
-// The backjumping state of a run (its functions are in backjump.cpp).
+// The backjumping state of a run (the walk is in reasonwalk.cpp, the
+// search's use of it in backjump.cpp).
 struct BACKJUMPING {
     // Per atom the reason of its value, the level and the
     // atomLog position at which it was assigned (the first assignment when a
@@ -104,6 +110,46 @@ struct BACKJUMPING {
     bool notingReasons = true;
     bool failLearnable = false;  // failPrefix, failLevels come from a walk
     bool failSearched = false;   // they rest on a searched branch (see LEVELSET)
+};
+
+// One walk over the reasons of a run's values, as of the interpretation I
+// at the current choice level. Each atom is expanded once; the levels met
+// are marked, so that each is listed once in b.failLevels (b.failPrefix
+// covers the levels from 2 up to it). Rules and constraints are read as the
+// run keeps them (layout): heads, positive and negated body atoms in the
+// records' order, without the records' indirections.
+struct REASONWALK {
+    BACKJUMPING& b;
+    const INTERPRETATION& I;
+    const PROGRAMLAYOUT& layout;
+    const OCCURRENCES<GROUNDRULE*>& headOccurrences;  // per atom: the rules with it in the head
+    const GROUNDRULE* ruleRecords;                     // rule k is ruleRecords[k]
+    const GDG* gdg;                                    // its components, read by unfounded-set reasons
+    int32_t level;
+
+    // The marks of a walk made fresh: no atom or level met yet, none of
+    // failLevels, an empty walkStack.
+    void start();
+    // What item names; self is the atom whose reason it is (-1 in a
+    // conflict), limit the atomLog position of that atom's assignment.
+    void expand(REASON item, int32_t self, uint32_t limit);
+    // The reasons of the last conflict (b.conflictSeeds).
+    void expandConflict();
+    // The atoms the walk has met (b.walkStack) and those their reasons
+    // name in turn, until none is left. A must-be-true atom that became
+    // true also rests on what made it true.
+    void expandAll();
+
+private:
+    void addLevel(int32_t l);
+    void raisePrefix(int32_t l);
+    void addSet(int32_t id);
+    void visit(int32_t y, uint32_t limit);
+    void visitRule(uint32_t k, uint32_t limit);
+    template <class OTHER>
+    int32_t lowestBlocker(uint32_t k, uint32_t limit, OTHER other) const;
+    void visitBlocker(uint32_t k, int32_t h, uint32_t limit);
+    void expandUnfounded(int32_t k, int32_t p);
 };
 
 }  // namespace veltra
