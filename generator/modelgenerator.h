@@ -35,7 +35,7 @@
 #include "generator/records.h"
 #include "generator/settings.h"
 #include "generator/setup.h"
-#include "generator/unfounded.h"
+#include "generator/unfoundedstep.h"
 #include "generator/workcounters.h"
 
 namespace veltra {
@@ -176,7 +176,7 @@ public:
     KEPTCANDIDATES kept;        // kept possibly-true literals (keptcandidates.h)
     BACKJUMPING backjump;       // reasons and the levels of the last failure (reasonwalk.h)
     NOGOODS nogoods;            // failures kept as nogoods (nogoods.h)
-    UNFOUNDEDSTEP gus;          // the sources of the unfounded-set step (unfounded.h)
+    UNFOUNDEDSTEP gus;          // the sources of the unfounded-set step (unfoundedstep.h)
     OFFERINDEX offers;          // rules that may offer a choice without heuristics (offerindex.h)
     AGGREGATESTATE aggregates;  // aggregate bookkeeping beside the functions (aggregates.h)
     WORKCOUNTERS work;          // counts of work not reported (workcounters.h)

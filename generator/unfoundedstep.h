@@ -1,5 +1,5 @@
-// generator/unfounded.h: the sources the unfounded-set step keeps, so that
-// a step looks only at the atoms whose founding rule may be gone.
+// generator/unfoundedstep.h: the sources the unfounded-set step keeps, so
+// that a step looks only at the atoms whose founding rule may be gone.
 #pragma once
 #include <cstdint>
 #include <vector>
