@@ -28,7 +28,7 @@
 #include "generator/keptcandidates.h"
 #include "generator/layout.h"
 #include "generator/lookaheadcache.h"
-#include "generator/nogoods.h"
+#include "generator/nogoodstore.h"
 #include "generator/offerindex.h"
 #include "generator/oracle.h"
 #include "generator/reasonwalk.h"
@@ -175,7 +175,7 @@ public:
     LOOKAHEADREUSE reuse;       // kept lookahead records (lookaheadcache.h)
     KEPTCANDIDATES kept;        // kept possibly-true literals (keptcandidates.h)
     BACKJUMPING backjump;       // reasons and the levels of the last failure (reasonwalk.h)
-    NOGOODS nogoods;            // failures kept as nogoods (nogoods.h)
+    NOGOODSTORE nogoods;        // failures kept as nogoods (nogoodstore.h)
     UNFOUNDEDSTEP gus;          // the sources of the unfounded-set step (unfoundedstep.h)
     OFFERINDEX offers;          // rules that may offer a choice without heuristics (offerindex.h)
     AGGREGATESTATE aggregates;  // aggregate bookkeeping beside the functions (aggregates.h)
