@@ -56,7 +56,8 @@ struct ORACLECOUNTERS {
     uint64_t lemmas = 0;           // conflicts of the search learned
 };
 
-// The oracle's state for one run (functions in oracle.cpp).
+// The oracle's state for one run (functions in oracle.cpp; what it reads of
+// the generator in oracleformula.cpp; the parts below in the files they name).
 class REFUTATIONORACLE : public CDCLMODELCHECK {
 public:
     bool on = false;
@@ -85,11 +86,11 @@ public:
     // counted: a level is judged by what the search alone spends below it
     // at most).
     void subtreeSearched(int32_t level, const MARK& start);
-    // Whether no answer set extends the interpretation (under optimisation:
-    // none that the bound still lets through). When it is proved,
-    // failLevel receives the highest choice level the proof rests on (1:
-    // none, the whole search is refuted).
-    bool refutes(const INTERPRETATION& I, int32_t& failLevel);
+    // Whether no answer set extends the interpretation, whose latest choice
+    // level is level (under optimisation: none that the bound still lets
+    // through). When it is proved, failLevel receives the highest choice
+    // level the proof rests on (1: none, the whole search is refuted).
+    bool refutes(const INTERPRETATION& I, int32_t level, int32_t& failLevel);
     // The search failed in a subtree: the next question is solved, or the
     // one gapFloor levels further down.
     void searchFailed() {
@@ -147,6 +148,8 @@ private:
     // Whether a control covers the question at level; ends one the path
     // has left or that reached its cap.
     bool underControl(int32_t level);
+    // The search's own work in ticks (tunables.h), from the generator's
+    // counts since the run began (oracleformula.cpp).
     uint64_t searchTicks() const;
     uint64_t spentTicks() const { return ticksBefore + (solver ? solver->statistics().ticks : 0) + ownTicks; }
     // Stops asking for the run and frees the formula.
@@ -158,7 +161,8 @@ private:
     std::vector<uint32_t> ruleStart;
     std::vector<uint32_t> ruleHeads, rulePositive;
     std::vector<int32_t> ruleAtoms;
-    std::vector<SATLITERAL> bodyLiteral;  // per rule: a literal implying its body; TRUE_LITERAL: no body
+    static constexpr SATLITERAL TRUE_LITERAL = -1;  // a body literal that always holds: the rule has no body
+    std::vector<SATLITERAL> bodyLiteral;            // per rule: a literal implying its body; TRUE_LITERAL: no body
     FLATLISTS<uint32_t, uint32_t> headRules;      // per atom: rules with it in the head
     FLATLISTS<uint32_t, uint32_t> positiveRules;  // per atom: rules with it in the positive body
     std::vector<uint8_t> isAggregate;             // per atom
@@ -201,6 +205,8 @@ private:
     uint64_t failures = 0;
     bool everywhere = false;
     bool built_ = false;
+    // The formula built anew, and the questions started over it
+    // (oracleformula.cpp).
     void build(const INTERPRETATION& I);
     uint64_t lemmaLiterals = 0;  // given as clauses, within tunables::learntLiteralsCap
 
@@ -218,6 +224,8 @@ private:
     std::vector<int32_t> memberVariable;  // per atom, while a minimality test is built: its member index, -1
     std::vector<SATLITERAL> clause;
 
+    // The ground program read into the lists above, and encoded
+    // (oracleformula.cpp).
     void readProgram();
     void encode();
     SATLITERAL newVariable();
@@ -229,6 +237,10 @@ private:
     void readAssignment(const CDCLSOLVER& solver, bool total);
     bool unfoundedFree();
     void foundAtoms();
+    // The atoms of component c that are not false are founded, unless they
+    // hold an unfounded set with a true atom, whose loop formula is then
+    // learned (false). Both in oracleminimality.cpp.
+    bool foundMinimalComponent(int32_t c);
     bool componentMinimal(int32_t c);
 
     // The minimality tests (oracleminimality.cpp): per component with head
@@ -288,6 +300,9 @@ private:
     bool costsDropped = false, costTrialDone = false;
     uint64_t costConflictsBefore = 0;  // of the formulas built before this one
     bool costsCostTooMuch();
+    // Whether the formula must be built anew for its costs: the bound lets
+    // more through than its sum does, or the costs were dropped.
+    bool costsNeedNewFormula();
     void encodeCosts(const INTERPRETATION& I);
 
     // Aggregate atoms (oracleaggregates.cpp): each #count and #sum of values

@@ -79,6 +79,10 @@ uint64_t REFUTATIONORACLE::limitOfBound() const {
     return low;
 }
 
+bool REFUTATIONORACLE::costsNeedNewFormula() {
+    return (g->boundChanges != boundChangesSeen && !followBound()) || costsCostTooMuch();
+}
+
 bool REFUTATIONORACLE::followBound() {
     boundChangesSeen = g->boundChanges;
     const uint64_t limit = limitOfBound();

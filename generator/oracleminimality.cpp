@@ -98,6 +98,13 @@ REFUTATIONORACLE::MINIMALITYTEST& REFUTATIONORACLE::minimalityTest(int32_t c) {
     return t;
 }
 
+bool REFUTATIONORACLE::foundMinimalComponent(int32_t c) {
+    if (!componentMinimal(c)) return false;
+    for (int32_t a : g->gdg->components[size_t(c)])
+        if (value[size_t(a)] >= 0) founded[size_t(a)] = 1;
+    return true;
+}
+
 // Whether the atoms of component c (cyclic, with a disjunctive edge) that
 // are not false hold no unfounded set with a true atom; when they hold one,
 // its loop formula is learned.

@@ -467,7 +467,7 @@ void MODELGENERATOR::learnSearchConflict(const INTERPRETATION& I) {
 
 bool MODELGENERATOR::oracleRefutes(const INTERPRETATION& I) {
     int32_t failLevel = 1;
-    if (!oracle.on || !oracle.refutes(I, failLevel)) return false;
+    if (!oracle.on || !oracle.refutes(I, level, failLevel)) return false;
     failByOracle(failLevel);
     return true;
 }
