@@ -2,11 +2,12 @@
 // without internal disjunction, the atoms that no rule can found any longer
 // become false (or the propagation fails when one of them is already true).
 //
-// The founded atoms are kept between steps as source pointers: a step only
-// re-sources the atoms whose source rule stopped founding them, and those
-// that depended on them. The greatest unfounded set is unique, so the atoms
-// falsified, and their order (member order), are those of a computation from
-// scratch over the whole component, which is kept to check it.
+// The founded atoms are kept between steps as source pointers (their state:
+// unfoundedstep.h): a step only re-sources the atoms whose source rule
+// stopped founding them, and those that depended on them. The greatest
+// unfounded set is unique, so the atoms falsified, and their order (member
+// order), are those of a computation from scratch over the whole component,
+// which is kept to check it.
 #include <algorithm>
 
 #include "core/finish.h"
