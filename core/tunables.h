@@ -149,6 +149,16 @@ constexpr size_t learntFloorWords = size_t(1) << 20;
 // those up to learntUsedLbd that took part in an analysis since the last
 // one: clauses over so few levels propagate often and cost little.
 constexpr uint32_t learntKeptLbd = 2, learntUsedLbd = 6;
+// The assumptions behind a learnt clause's assumption-level literals are
+// found by walking the trail back where it spans at most this many entries
+// per such literal, else by a heap of trail positions (a walk costs the
+// span, a heap the variables involved and their logarithm).
+constexpr size_t shrinkWalkSpanPerLiteral = 32;
+// Nor are they sought past shrinkMostVisitsPerLiteral variables visited per
+// such literal: the clause then stays as learnt. Deep assumption stacks (the
+// oracle under a search of a thousand levels) otherwise spend most of their
+// time there, for clauses that shrink little.
+constexpr size_t shrinkMostVisitsPerLiteral = 4;
 // Conflicts before the first reduction, and how much each moves the next
 // one further away: the learnt clauses grow as the square root of the
 // conflicts.

@@ -73,6 +73,10 @@ struct CDCLSETTINGS {
     // The decay of variable activities at the first conflict (from clear or
     // the solver's making); it grows to tunables::finalVariableDecay.
     double firstVariableDecay = tunables::firstVariableDecay;
+    // Where the assumptions behind a learnt clause are found by walking the
+    // trail back rather than by a heap (core/tunables.h); the two find the
+    // same, so only the work differs (0: always the heap).
+    size_t shrinkWalkSpanPerLiteral = tunables::shrinkWalkSpanPerLiteral;
 };
 
 // A clause is an offset into the arena (CDCLSOLVER::arena): a header of
@@ -302,6 +306,7 @@ private:
     std::vector<SATLITERAL> sorted;  // addClause's copy
     std::vector<int32_t> analysed;  // variables marked by the analysis, to unmark
     std::vector<SATLITERAL> shrunk;  // the assumptions behind the clause's assumption-level literals
+    std::vector<uint32_t> behind;    // decisionsBehind's heap of trail positions
     struct FRAME {
         int32_t variable;
         uint32_t next;  // index of the next reason literal to look at
@@ -417,7 +422,7 @@ private:
     void resolveConflict(CDCLREF conflict);
     void touchLearnt(CDCLREF c);
     void minimize();
-    void decisionsBehind(size_t end, int32_t open, std::vector<SATLITERAL>& out, SATLITERAL flip);
+    bool decisionsBehind(size_t end, std::vector<SATLITERAL>& out, SATLITERAL flip, size_t most);
     void shrinkAssumed();
     bool redundant(SATLITERAL literal);
     uint32_t countLevels(const SATLITERAL* literals, uint32_t count);

@@ -207,16 +207,39 @@ bool CDCLSOLVER::redundant(SATLITERAL literal) {
     return true;
 }
 
-// Walks the trail back from end, following the reasons of the open marked
-// variables, and appends each decision reached (its trail literal xor flip)
-// to out; clears the marks it meets. Stops once nothing marked is left.
-void CDCLSOLVER::decisionsBehind(size_t end, int32_t open, std::vector<SATLITERAL>& out, SATLITERAL flip) {
-    for (size_t i = end; open > 0 && i-- > 0;) {
+// Follows the reasons of the marked variables whose trail positions are in
+// behind (all below end), latest on the trail first, and appends each
+// decision reached (its trail literal xor flip) to out; clears the marks it
+// meets. Where the trail from end down to the earliest of them is short, it
+// is walked back; else the positions come from a heap, so that the walk
+// costs what the variables involved cost, not the span of the trail between
+// them (thousands of assumptions lie below many conflicts of the oracle's
+// solves). Both visit the same variables in the same order. Past most
+// variables visited it gives up: false, every mark cleared.
+bool CDCLSOLVER::decisionsBehind(size_t end, std::vector<SATLITERAL>& out, SATLITERAL flip, size_t most) {
+    const uint32_t earliest = *std::min_element(behind.begin(), behind.end());
+    const bool walk = end - earliest <= settings.shrinkWalkSpanPerLiteral * behind.size();
+    if (!walk) std::make_heap(behind.begin(), behind.end());
+    size_t open = behind.size(), visited = 0;
+    for (size_t i = end; open > 0;) {
+        if (walk) {
+            --i;
+        } else {
+            std::pop_heap(behind.begin(), behind.end());
+            i = behind.back();
+            behind.pop_back();
+        }
         const SATLITERAL l = trail[i];
         const int32_t v = l >> 1;
         if (marks[size_t(v)] == 0) continue;
         marks[size_t(v)] = 0;
         --open;
+        if (++visited > most) {
+            // Walking, behind lists every variable marked so far.
+            for (uint32_t p : behind) marks[size_t(trail[p] >> 1)] = 0;
+            behind.clear();
+            return false;
+        }
         const CDCLREF reason = reasons[size_t(v)];
         if (reason == noClause) {
             out.push_back(l ^ flip);
@@ -231,35 +254,41 @@ void CDCLSOLVER::decisionsBehind(size_t end, int32_t open, std::vector<SATLITERA
             if (u == v || marks[size_t(u)] != 0 || levels[size_t(u)] == 0) continue;
             marks[size_t(u)] = markSource;
             ++open;
+            behind.push_back(positions[size_t(u)]);
+            if (!walk) std::push_heap(behind.begin(), behind.end());
         }
     }
-    assert(open == 0);
+    behind.clear();
+    return true;
 }
 
 // Literals of the learnt clause at assumption levels follow from the
 // assumptions of those levels and below. When the assumptions they follow
 // from are fewer, they replace them: under the assumptions of this solve the
 // clause propagates alike, and it is shorter (often by a factor of ten when
-// many literals hang off a few assumptions).
+// many literals hang off a few assumptions). Where finding them would visit
+// more than tunables::shrinkMostVisitsPerLiteral variables per literal, the
+// clause stays as it is: its assumptions would be many anyway.
 void CDCLSOLVER::shrinkAssumed() {
     const int32_t assumed = int32_t(assumptions.size());
-    int32_t open = 0, top = 0;
+    int32_t top = 0;
+    behind.clear();
     for (size_t k = 1; k < learnt.size(); ++k) {
-        const int32_t level = levels[size_t(learnt[k] >> 1)];
-        if (level > assumed) continue;
-        marks[size_t(learnt[k] >> 1)] = markSource;
-        ++open;
-        top = std::max(top, level);
+        const int32_t v = learnt[k] >> 1;
+        if (levels[size_t(v)] > assumed) continue;
+        marks[size_t(v)] = markSource;
+        behind.push_back(positions[size_t(v)]);
+        top = std::max(top, levels[size_t(v)]);
     }
-    if (open < 2) {
+    const size_t before = behind.size();
+    if (before < 2) {
         for (size_t k = 1; k < learnt.size(); ++k) marks[size_t(learnt[k] >> 1)] = 0;
+        behind.clear();
         return;
     }
-    const int32_t before = open;
     shrunk.clear();
     const size_t end = top < decisionLevel() ? size_t(levelStarts[size_t(top)]) : trail.size();
-    decisionsBehind(end, open, shrunk, 1);
-    if (shrunk.size() >= size_t(before)) return;
+    if (!decisionsBehind(end, shrunk, 1, tunables::shrinkMostVisitsPerLiteral * before) || shrunk.size() >= before) return;
     ++stats.shrunkClauses;
     size_t kept = 1;
     for (size_t k = 1; k < learnt.size(); ++k)
@@ -279,7 +308,8 @@ void CDCLSOLVER::analyzeFinal(SATLITERAL falsified) {
     const int32_t start = falsified >> 1;
     if (levels[size_t(start)] == 0) return;
     marks[size_t(start)] = markSource;
-    decisionsBehind(trail.size(), 1, failed, 0);  // the complement of falsified too, when assumed earlier
+    behind.assign(1, positions[size_t(start)]);
+    decisionsBehind(trail.size(), failed, 0, SIZE_MAX);  // the complement of falsified too, when assumed earlier
 }
 
 }  // namespace veltra

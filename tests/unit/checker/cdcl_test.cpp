@@ -419,6 +419,72 @@ TEST(CdclSolver, LongAssumptionListsOverImpliedLiteralsAgreeWithTheCheckersSolve
     EXPECT_GT(shrunk, 500u);
 }
 
+// The assumptions behind a learnt clause, and behind a failed assumption,
+// are found by walking the trail back or by a heap of trail positions: the
+// two must reach the same decisions in the same order, so that solvers that
+// differ only in the way make the same solves. Deep chains under each
+// trigger make the trail span long, so both ways are taken under the usual
+// setting too.
+TEST(CdclSolver, WalkAndHeapFindTheSameAssumptionsBehindAClause) {
+    const int32_t triggers = 30, depth = 40, free = 30;
+    const int32_t n = triggers * (depth + 1) + free;
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        CNF cnf;
+        // Trigger t implies a chain of depth literals.
+        for (int32_t t = 1; t <= triggers; ++t) {
+            int32_t previous = t;
+            for (int32_t k = 0; k < depth; ++k) {
+                const int32_t next = triggers + (t - 1) * depth + k + 1;
+                cnf.push_back({-previous, next});
+                previous = next;
+            }
+        }
+        // Three-literal clauses over chain ends, middles and free variables.
+        std::uniform_int_distribution<int32_t> any(triggers + 1, n), sign(0, 1);
+        for (int32_t c = 0; c < 4 * (triggers + free); ++c) {
+            CLAUSE clause;
+            for (int32_t k = 0; k < 3; ++k) clause.push_back(sign(random) ? any(random) : -any(random));
+            cnf.push_back(clause);
+        }
+        CDCLSOLVER heap, walk, usual;
+        heap.settings.shrinkWalkSpanPerLiteral = 0;
+        walk.settings.shrinkWalkSpanPerLiteral = SIZE_MAX / uint64_t(n);
+        for (CDCLSOLVER* solver : {&heap, &walk, &usual}) {
+            solver->settings.firstReduce = 50;
+            addVariables(*solver, n);
+            for (const CLAUSE& clause : cnf) solver->addClause(literalsOf(clause));
+        }
+        CLAUSE assumptions;
+        std::uniform_int_distribution<int32_t> trigger(1, triggers);
+        for (int32_t step = 0; step < 40; ++step) {
+            SCOPED_TRACE(step);
+            if (assumptions.size() > 12 || (!assumptions.empty() && random() % 3 == 0))
+                assumptions.resize(assumptions.size() - 1 - random() % std::min<size_t>(assumptions.size(), 4));
+            for (uint32_t k = random() % 5; k > 0; --k) {
+                const int32_t v = random() % 4 == 0 ? any(random) : trigger(random);
+                assumptions.push_back(sign(random) ? v : -v);
+            }
+            const SATRESULT result = heap.solve(literalsOf(assumptions));
+            ASSERT_EQ(walk.solve(literalsOf(assumptions)), result);
+            ASSERT_EQ(usual.solve(literalsOf(assumptions)), result);
+            EXPECT_EQ(walk.failedAssumptions(), heap.failedAssumptions());
+            EXPECT_EQ(usual.failedAssumptions(), heap.failedAssumptions());
+            if (result == SATRESULT::UNSATISFIABLE) {
+                CLAUSE failed;
+                for (SATLITERAL l : heap.failedAssumptions()) failed.push_back(dimacsOf(l));
+                EXPECT_FALSE(checkerSatisfiable(n, cnf, failed));
+            }
+        }
+        for (const CDCLSOLVER* solver : {&walk, &usual}) {
+            EXPECT_EQ(solver->statistics().conflicts, heap.statistics().conflicts);
+            EXPECT_EQ(solver->statistics().shrunkClauses, heap.statistics().shrunkClauses);
+            EXPECT_EQ(solver->statistics().ticks, heap.statistics().ticks);
+        }
+    }
+}
+
 // Refuses every model by a clause excluding its values on the first shown
 // variables (a unit when one is shown), collecting those values: they are
 // the projections of the models, each once, and the solve ends refuted.
