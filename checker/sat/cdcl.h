@@ -73,9 +73,7 @@ struct CDCLSETTINGS {
     // The decay of variable activities at the first conflict (from clear or
     // the solver's making); it grows to tunables::finalVariableDecay.
     double firstVariableDecay = tunables::firstVariableDecay;
-    // Where the assumptions behind a learnt clause are found by walking the
-    // trail back rather than by a heap (core/tunables.h); the two find the
-    // same, so only the work differs (0: always the heap).
+    // tunables::shrinkWalkSpanPerLiteral (0: always the heap; tests).
     size_t shrinkWalkSpanPerLiteral = tunables::shrinkWalkSpanPerLiteral;
 };
 
@@ -422,7 +420,7 @@ private:
     void resolveConflict(CDCLREF conflict);
     void touchLearnt(CDCLREF c);
     void minimize();
-    bool decisionsBehind(size_t end, std::vector<SATLITERAL>& out, SATLITERAL flip, size_t most);
+    bool decisionsBehind(std::vector<SATLITERAL>& out, SATLITERAL flip, size_t most);
     void shrinkAssumed();
     bool redundant(SATLITERAL literal);
     uint32_t countLevels(const SATLITERAL* literals, uint32_t count);

@@ -207,18 +207,15 @@ bool CDCLSOLVER::redundant(SATLITERAL literal) {
     return true;
 }
 
-// Follows the reasons of the marked variables whose trail positions are in
-// behind (all below end), latest on the trail first, and appends each
-// decision reached (its trail literal xor flip) to out; clears the marks it
-// meets. Where the trail from end down to the earliest of them is short, it
-// is walked back; else the positions come from a heap, so that the walk
-// costs what the variables involved cost, not the span of the trail between
-// them (thousands of assumptions lie below many conflicts of the oracle's
-// solves). Both visit the same variables in the same order. Past most
-// variables visited it gives up: false, every mark cleared.
-bool CDCLSOLVER::decisionsBehind(size_t end, std::vector<SATLITERAL>& out, SATLITERAL flip, size_t most) {
-    const uint32_t earliest = *std::min_element(behind.begin(), behind.end());
-    const bool walk = end - earliest <= settings.shrinkWalkSpanPerLiteral * behind.size();
+// Follows the reasons of the marked variables at the trail positions in
+// behind, latest first, appending each decision reached (xor flip) to out
+// and clearing the marks. Over a short span it walks the trail
+// back; over a long one a heap of positions visits the same variables in the
+// same order at the cost of those alone. Past most visited: false, no mark left.
+bool CDCLSOLVER::decisionsBehind(std::vector<SATLITERAL>& out, SATLITERAL flip, size_t most) {
+    const auto [earliest, latest] = std::minmax_element(behind.begin(), behind.end());
+    const size_t end = *latest + 1;
+    const bool walk = end - *earliest <= settings.shrinkWalkSpanPerLiteral * behind.size();
     if (!walk) std::make_heap(behind.begin(), behind.end());
     size_t open = behind.size(), visited = 0;
     for (size_t i = end; open > 0;) {
@@ -234,8 +231,7 @@ bool CDCLSOLVER::decisionsBehind(size_t end, std::vector<SATLITERAL>& out, SATLI
         if (marks[size_t(v)] == 0) continue;
         marks[size_t(v)] = 0;
         --open;
-        if (++visited > most) {
-            // Walking, behind lists every variable marked so far.
+        if (++visited > most) {  // walking, behind lists every mark made
             for (uint32_t p : behind) marks[size_t(trail[p] >> 1)] = 0;
             behind.clear();
             return false;
@@ -271,24 +267,19 @@ bool CDCLSOLVER::decisionsBehind(size_t end, std::vector<SATLITERAL>& out, SATLI
 // clause stays as it is: its assumptions would be many anyway.
 void CDCLSOLVER::shrinkAssumed() {
     const int32_t assumed = int32_t(assumptions.size());
-    int32_t top = 0;
     behind.clear();
     for (size_t k = 1; k < learnt.size(); ++k) {
         const int32_t v = learnt[k] >> 1;
         if (levels[size_t(v)] > assumed) continue;
         marks[size_t(v)] = markSource;
         behind.push_back(positions[size_t(v)]);
-        top = std::max(top, levels[size_t(v)]);
     }
     const size_t before = behind.size();
-    if (before < 2) {
-        for (size_t k = 1; k < learnt.size(); ++k) marks[size_t(learnt[k] >> 1)] = 0;
-        behind.clear();
-        return;
-    }
+    if (before == 0) return;
     shrunk.clear();
-    const size_t end = top < decisionLevel() ? size_t(levelStarts[size_t(top)]) : trail.size();
-    if (!decisionsBehind(end, shrunk, 1, tunables::shrinkMostVisitsPerLiteral * before) || shrunk.size() >= before) return;
+    // A single literal gives way to no fewer: its mark is only cleared.
+    const size_t most = before < 2 ? 0 : tunables::shrinkMostVisitsPerLiteral * before;
+    if (!decisionsBehind(shrunk, 1, most) || shrunk.size() >= before) return;
     ++stats.shrunkClauses;
     size_t kept = 1;
     for (size_t k = 1; k < learnt.size(); ++k)
@@ -309,7 +300,7 @@ void CDCLSOLVER::analyzeFinal(SATLITERAL falsified) {
     if (levels[size_t(start)] == 0) return;
     marks[size_t(start)] = markSource;
     behind.assign(1, positions[size_t(start)]);
-    decisionsBehind(trail.size(), failed, 0, SIZE_MAX);  // the complement of falsified too, when assumed earlier
+    decisionsBehind(failed, 0, SIZE_MAX);  // the complement of falsified too, when assumed earlier
 }
 
 }  // namespace veltra
