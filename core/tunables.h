@@ -38,6 +38,12 @@ constexpr uint32_t oracleRefitEvery = 16;
 // has spent oracleControlFactor times a question's cost at its level there:
 // it then counts as costing that much, and questions resume inside it.
 constexpr float oracleControlFactor = 4;
+// Controls cut short one after another at a level count twice the last, up
+// to 2^oracleCutShortDoublings times the cap: a subtree too costly for the
+// search alone (a node deep in a timetabling search that clause learning
+// refutes in a few large questions) is otherwise measured again and again at
+// the same cap and its level never judged to pay.
+constexpr uint32_t oracleCutShortDoublings = 20;
 // A level whose questions pay leaves one subtree in oracleExploreEvery to a
 // control, so that its estimate stays current at a thirty-second of its
 // questions' cost; one whose subtrees' cost is not known yet, one in

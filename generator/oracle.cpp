@@ -210,8 +210,7 @@ bool REFUTATIONORACLE::underControl(int32_t level) {
         return false;
     }
     if (searchTicks() - control.start < control.cap) return true;
-    // Cut short: the subtree costs the search at least the cap.
-    policy.subtreeFailed(control.level, control.cap);
+    policy.controlCutShort(control.level, control.cap);
     control.active = false;
     return false;
 }
@@ -222,7 +221,10 @@ void REFUTATIONORACLE::subtreeSearched(int32_t level, const MARK& start) {
     if (!control.active || level < control.level) return;
     // Inside a control every subtree is searched alone.
     if (answerSetsFound == start.answerSets && searchTicks() - control.start < control.cap) policy.subtreeFailed(level, ticks);
-    if (level == control.level) control.active = false;
+    if (level == control.level) {
+        control.active = false;
+        policy.controlEnded(level);
+    }
 }
 
 void REFUTATIONORACLE::learnLemma(const std::vector<int32_t>& atoms, const INTERPRETATION& I) {

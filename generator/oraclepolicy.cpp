@@ -136,6 +136,13 @@ void ORACLEPOLICY::questionAnswered(int32_t level, uint64_t ticks, bool refuted)
     sampled();
 }
 
+void ORACLEPOLICY::controlCutShort(int32_t level, uint64_t cap) {
+    uint32_t& row = at(level).cutShort;
+    const uint32_t doublings = std::min(row, tunables::oracleCutShortDoublings);
+    if (row < UINT32_MAX) ++row;
+    subtreeFailed(level, std::min(cap, UINT64_MAX >> doublings) << doublings);
+}
+
 void ORACLEPOLICY::subtreeFailed(int32_t level, uint64_t ticks) {
     LEVEL& r = at(level);
     if (r.subtrees < UINT32_MAX) ++r.subtrees;

@@ -9,7 +9,8 @@
 // inside until it has cost oracleControlFactor questions at its level, and
 // only once the search's work so far reaches that cap, so that every
 // subtree it holds is searched as the search alone would search it (a
-// control cut short counts as costing that much). Levels without controls
+// control cut short counts as costing that much, and more when the last one
+// at its level was cut short too). Levels without controls
 // of their own are estimated from the levels below, by how a subtree's cost
 // grows from level to level. Every figure is in ticks (core/tunables.h), so
 // that a run asks the same questions on every machine.
@@ -53,8 +54,19 @@ public:
     // A question at level was solved at that cost, refuting or not.
     void questionAnswered(int32_t level, uint64_t ticks, bool refuted);
     // The search alone failed in a subtree rooted at level, spending ticks
-    // there (the cap of a control cut short).
+    // there.
     void subtreeFailed(int32_t level, uint64_t ticks);
+    // A control at level was cut short at its cap: the subtree costs the
+    // search more. The first of a row at a level counts as costing the cap,
+    // each next one twice what the last counted (up to
+    // tunables::oracleCutShortDoublings times): a subtree that the search
+    // alone never finishes within the caps is taken to cost ever more, until
+    // its level is seen to pay and its questions get budgets of that size,
+    // rather than measured again and again at the same cap.
+    void controlCutShort(int32_t level, uint64_t cap);
+    // A control at level ended within its cap: the next one cut short there
+    // counts as costing its cap again.
+    void controlEnded(int32_t level) { at(level).cutShort = 0; }
     // A question's cost at level: its own mean, else the nearest level below
     // with one, grown; with that level's share of refutations (when
     // refuteShare is given). Negative when no level at or below was asked.
@@ -74,6 +86,7 @@ public:
         float subtreeTicks = 0;   // per failed control subtree
         uint32_t questions = 0, subtrees = 0;  // samples so far
         uint32_t asksSinceControl = 0;
+        uint32_t cutShort = 0;  // controls cut short in a row
         // While it does not pay: skips since the last question, and before
         // the next (doubled at each question).
         DELAY<uint32_t, tunables::oracleFirstSkipsBeforeAsk, tunables::oracleFirstSkipsBeforeAsk,

@@ -424,4 +424,40 @@ TEST(OraclePolicy, ControlsWaitForTheSearchToHaveDoneTheirCap) {
     }
 }
 
+// A control cut short says only that the subtree costs the search more than
+// the cap. Where the level's questions refute too seldom for a subtree of
+// the cap's cost to repay them, the level is judged not to pay; controls cut
+// short again and again there must count ever more, until it is judged to
+// pay. A control that ends within its cap starts the count over.
+TEST(OraclePolicy, ControlsCutShortInARowCountEachMoreThanTheLast) {
+    struct CASE {
+        const char* what;
+        int cutShort;        // controls cut short in a row at the level
+        bool endedBetween;   // a control ended within its cap before the last cut
+        bool pays;           // the level is then asked
+    };
+    const CASE cases[] = {
+        {"one cut short", 1, false, false},
+        {"two in a row", 2, false, true},
+        {"two, one ended between", 2, true, false},
+        {"many in a row", 30, false, true},
+    };
+    constexpr uint64_t question = 10000;
+    for (const CASE& c : cases) {
+        ORACLEPOLICY policy;
+        policy.start();
+        const int32_t level = 5;
+        // Two questions in five refute: a subtree of the cap's cost (four
+        // questions) spares less than the margin asks.
+        for (int i = 0; i < 15; ++i) policy.questionAnswered(level, question, i % 5 < 2);
+        const uint64_t cap = policy.controlCap(level);
+        for (int k = 0; k < c.cutShort; ++k) {
+            if (c.endedBetween && k == c.cutShort - 1) policy.controlEnded(level);
+            policy.controlCutShort(level, cap);
+        }
+        EXPECT_EQ(policy.decide(level, 0) == ORACLE_ASK, c.pays) << c.what;
+        EXPECT_GT(policy.tickBudget(level), 0) << c.what;
+    }
+}
+
 }  // namespace veltra
