@@ -366,6 +366,20 @@ bool checkerSatisfiable(int32_t n, const CNF& cnf, const CLAUSE& units) {
     return satisfiable;
 }
 
+// The next list of assumptions, as a search's next question would have it:
+// a few dropped from its end now and then (always past most), then fewer
+// than adds appended, each a trigger but one in four times another.
+void nextAssumptions(std::mt19937& random, CLAUSE& assumptions, size_t most, uint32_t adds,
+                     std::uniform_int_distribution<int32_t>& trigger, std::uniform_int_distribution<int32_t>& other) {
+    std::uniform_int_distribution<int32_t> sign(0, 1);
+    if (assumptions.size() > most || (!assumptions.empty() && random() % 3 == 0))
+        assumptions.resize(assumptions.size() - 1 - random() % std::min<size_t>(assumptions.size(), 4));
+    for (uint32_t k = random() % adds; k > 0; --k) {
+        const int32_t v = random() % 4 == 0 ? other(random) : trigger(random);
+        assumptions.push_back(sign(random) ? v : -v);
+    }
+}
+
 // Shaped like the oracle's questions: each of 20 trigger variables implies
 // five others, random three-literal clauses tie those to 20 free variables,
 // and each solve assumes a changing list of triggers and a few other
@@ -394,15 +408,10 @@ TEST(CdclSolver, LongAssumptionListsOverImpliedLiteralsAgreeWithTheCheckersSolve
         addVariables(solver, n);
         for (const CLAUSE& clause : cnf) solver.addClause(literalsOf(clause));
         CLAUSE assumptions;
-        std::uniform_int_distribution<int32_t> trigger(1, triggers), other(triggers + 1, n), sign(0, 1);
+        std::uniform_int_distribution<int32_t> trigger(1, triggers), other(triggers + 1, n);
         for (int32_t step = 0; step < 30; ++step) {
             SCOPED_TRACE(step);
-            if (assumptions.size() > 8 || (!assumptions.empty() && random() % 3 == 0))
-                assumptions.resize(assumptions.size() - 1 - random() % std::min<size_t>(assumptions.size(), 4));
-            for (uint32_t k = random() % 4; k > 0; --k) {
-                const int32_t v = random() % 4 == 0 ? other(random) : trigger(random);
-                assumptions.push_back(sign(random) ? v : -v);
-            }
+            nextAssumptions(random, assumptions, 8, 4, trigger, other);
             const SATRESULT result = solver.solve(literalsOf(assumptions));
             ASSERT_EQ(result == SATRESULT::SATISFIABLE, checkerSatisfiable(n, cnf, assumptions));
             if (result == SATRESULT::SATISFIABLE) {
@@ -460,12 +469,7 @@ TEST(CdclSolver, WalkAndHeapFindTheSameAssumptionsBehindAClause) {
         std::uniform_int_distribution<int32_t> trigger(1, triggers);
         for (int32_t step = 0; step < 40; ++step) {
             SCOPED_TRACE(step);
-            if (assumptions.size() > 12 || (!assumptions.empty() && random() % 3 == 0))
-                assumptions.resize(assumptions.size() - 1 - random() % std::min<size_t>(assumptions.size(), 4));
-            for (uint32_t k = random() % 5; k > 0; --k) {
-                const int32_t v = random() % 4 == 0 ? any(random) : trigger(random);
-                assumptions.push_back(sign(random) ? v : -v);
-            }
+            nextAssumptions(random, assumptions, 12, 5, trigger, any);
             const SATRESULT result = heap.solve(literalsOf(assumptions));
             ASSERT_EQ(walk.solve(literalsOf(assumptions)), result);
             ASSERT_EQ(usual.solve(literalsOf(assumptions)), result);
