@@ -246,7 +246,6 @@ public:
     uint64_t sumOfTrue(int32_t sum) const { return sums[size_t(sum)].reached; }
 
     // Learnt clauses currently kept, and the arena's words.
-    size_t learntClauseCount() const { return learnts.size(); }
     size_t arenaWords() const { return arena.size(); }
 
 private:
