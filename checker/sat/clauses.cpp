@@ -77,7 +77,16 @@ void keepLearnerState(SATRESULT answer) {
     }
 }
 
-// Appends the literal codes of the clause of one rule or constraint.
+// Appends the literal codes of the clause of one rule (head atoms positive,
+// body literals negative) or constraint (its literals negative).
+void gatherBodyLiterals(const GROUNDCONJUNCTION& body, const std::vector<int32_t>& variableOfAtom, int32_t n,
+                        std::vector<int32_t>& out) {
+    for (const GROUNDLITERAL& l : body.literals) {
+        assert(variableOfAtom[l.atom] > 0);
+        out.push_back(n + variableOfAtom[l.atom] - 1);
+    }
+}
+
 void gatherRuleLiterals(const GROUNDRULE& rule, const std::vector<int32_t>& variableOfAtom, int32_t n,
                         std::vector<int32_t>& out) {
     if (rule.head)
@@ -85,19 +94,7 @@ void gatherRuleLiterals(const GROUNDRULE& rule, const std::vector<int32_t>& vari
             assert(variableOfAtom[a] > 0);
             out.push_back(variableOfAtom[a] - 1);
         }
-    if (rule.body)
-        for (const GROUNDLITERAL& l : rule.body->literals) {
-            assert(variableOfAtom[l.atom] > 0);
-            out.push_back(n + variableOfAtom[l.atom] - 1);
-        }
-}
-
-void gatherConstraintLiterals(const GROUNDCONSTRAINT& constraint, const std::vector<int32_t>& variableOfAtom,
-                              int32_t n, std::vector<int32_t>& out) {
-    for (const GROUNDLITERAL& l : constraint.body.literals) {
-        assert(variableOfAtom[l.atom] > 0);
-        out.push_back(n + variableOfAtom[l.atom] - 1);
-    }
+    if (rule.body) gatherBodyLiterals(*rule.body, variableOfAtom, n, out);
 }
 
 // Sizes every per-variable, per-literal and list array for n variables, m
@@ -248,7 +245,7 @@ void gatherClauses(const std::vector<GROUNDRULE>& rules, const std::vector<GROUN
     }
     for (const GROUNDCONSTRAINT& constraint : constraints) {
         s.clauseStart[c++] = int32_t(s.clauseLiterals.size());
-        gatherConstraintLiterals(constraint, variableOfAtom, n, s.clauseLiterals);
+        gatherBodyLiterals(constraint.body, variableOfAtom, n, s.clauseLiterals);
     }
     s.clauseStart[m] = int32_t(s.clauseLiterals.size());
 }

@@ -139,13 +139,13 @@ int examine(int32_t v, SCOREKIND kind) {
     int32_t positive = v, negative = s.negative(v);
     int32_t result = trial(s, positive, kind);
     if (result < 0) {
-        satAssignForced(s, negative);
+        satAssignMain(s, negative, -1);
         return -1;
     }
     s.score[positive] = result;
     result = trial(s, negative, kind);
     if (result < 0) {
-        satAssignForced(s, positive);
+        satAssignMain(s, positive, -1);
         return -1;
     }
     s.score[negative] = result;
@@ -172,6 +172,26 @@ bool withinBudget(const SATSOLVER& s) { return s.lookaheadWork < s.lookaheadBudg
 // Takes the result of an examine procedure; a forced value is propagated.
 // Returns false on a conflict.
 bool forcedValueHolds(int examined) { return examined > 0 || satPropagate() >= 0; }
+
+// A pass over the free variables (pass: its cursor), from the one where the
+// last pass of its kind stopped, around to it; one that stop() ends early
+// keeps its place for the next. step(v) false: a forced value led to a
+// conflict, and so does the pass.
+template <class STOP, class STEP>
+bool runPass(SATSOLVER& s, int pass, STOP stop, STEP step) {
+    const int32_t n = s.variableCount;
+    int32_t v = s.passCursor[pass];
+    s.passCursor[pass] = 0;
+    for (int32_t k = 0; k < n; ++k, v = v + 1 == n ? 0 : v + 1) {
+        if (stop()) {
+            s.passCursor[pass] = v;
+            break;
+        }
+        ++s.lookaheadWork;
+        if (s.free[v] && !step(v)) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -210,7 +230,6 @@ int satProbeReducedClauses(int32_t start) {
 
 int satChooseBranchVariable() {
     SATSOLVER& s = satState;
-    int32_t n = s.variableCount;
     s.bestTrialSize = -1;
     s.candidateCount = 0;
     s.searchWork += s.lookaheadWork;  // the previous step's
@@ -222,48 +241,33 @@ int satChooseBranchVariable() {
     // First pass: refresh the counts, take pure literals, and examine the
     // variables with many two-literal clauses on both sides, with the second
     // level on large trials.
-    int32_t v = s.passCursor[0];
-    s.passCursor[0] = 0;
-    for (int32_t k = 0; k < n; ++k, v = v + 1 == n ? 0 : v + 1) {
-        if (!withinBudget(s)) {
-            s.passCursor[0] = v;
-            break;
-        }
-        ++s.lookaheadWork;
-        if (!s.free[v]) continue;
-        int32_t negative = s.negative(v);
+    const bool held = runPass(s, 0, [&] { return !withinBudget(s); }, [&](int32_t v) {
+        const int32_t negative = s.negative(v);
         recount(s, negative);
         if (s.binaryCount[negative] == 0 && s.longCount[negative] == 0) {
             assignPure(s, v);
-            continue;
+            return true;
         }
         recount(s, v);
-        if (s.binaryCount[v] == 0 && s.longCount[v] == 0) {
+        const int32_t bn = s.binaryCount[negative], bp = s.binaryCount[v];
+        if (bp == 0 && s.longCount[v] == 0) {
             assignPure(s, negative);
-            continue;
+            return true;
         }
-        if (s.binaryCount[negative] > 0 && s.binaryCount[v] > 0 && s.binaryCount[negative] + s.binaryCount[v] > 3 &&
-            !forcedValueHolds(satExamineDouble(v)))
-            return -1;
-    }
+        return !(bn > 0 && bp > 0 && bn + bp > 3) || forcedValueHolds(satExamineDouble(v));
+    });
+    if (!held) return -1;
 
     // Second pass, while fewer than 10 candidates: variables with two-literal
     // clauses on both sides, more than one on some side.
     if (s.candidateCount < 10 && (withinBudget(s) || !progress())) {
         s.candidateCount = 0;
         setScoreWeights(s, SCORE_BINARY);
-        v = s.passCursor[1];
-        s.passCursor[1] = 0;
-        for (int32_t k = 0; k < n; ++k, v = v + 1 == n ? 0 : v + 1) {
-            if (!withinBudget(s)) {
-                s.passCursor[1] = v;
-                break;
-            }
-            ++s.lookaheadWork;
-            if (!s.free[v]) continue;
-            int32_t bn = s.binaryCount[s.negative(v)], bp = s.binaryCount[v];
-            if (bn > 0 && bp > 0 && (bn > 1 || bp > 1) && !forcedValueHolds(satExamineBinary(v))) return -1;
-        }
+        if (!runPass(s, 1, [&] { return !withinBudget(s); }, [&](int32_t v) {
+                const int32_t bn = s.binaryCount[s.negative(v)], bp = s.binaryCount[v];
+                return !(bn > 0 && bp > 0 && (bn > 1 || bp > 1)) || forcedValueHolds(satExamineBinary(v));
+            }))
+            return -1;
     }
 
     // Third pass, while still fewer than 10: every free variable. Beyond the
@@ -271,16 +275,9 @@ int satChooseBranchVariable() {
     if (s.candidateCount < 10 && (withinBudget(s) || !progress())) {
         s.candidateCount = 0;
         setScoreWeights(s, SCORE_WEIGHTED);
-        v = s.passCursor[2];
-        s.passCursor[2] = 0;
-        for (int32_t k = 0; k < n; ++k, v = v + 1 == n ? 0 : v + 1) {
-            if (!withinBudget(s) && progress()) {
-                s.passCursor[2] = v;
-                break;
-            }
-            ++s.lookaheadWork;
-            if (s.free[v] && !forcedValueHolds(satExamineWeighted(v))) return -1;
-        }
+        if (!runPass(s, 2, [&] { return !withinBudget(s) && progress(); },
+                     [&](int32_t v) { return forcedValueHolds(satExamineWeighted(v)); }))
+            return -1;
     }
 
     // Selection: the first candidate of greatest weight that is still free.
@@ -299,14 +296,9 @@ int satChooseBranchVariable() {
     if (best < 0) return 0;
 
     // Decide it true; false stays to be tried.
-    s.free[best] = 0;
     s.satisfiedPosition[best] = s.satisfiedCount;
     s.shortenedPosition[best] = s.shortenedCount;
-    s.trail[s.trailTop++] = best;
-    s.value[best] = 1;
-    s.alternative[best] = 0;
-    satShortenMain(s, s.negative(best));
-    satSatisfy(s, best);
+    satAssignMain(s, best, 0);
     return 1;
 }
 

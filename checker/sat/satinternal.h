@@ -175,12 +175,14 @@ struct TRIALVIEW {
     }
 };
 
-// Assigns the literal outside a trial with no value left to try: a forced
-// value of a failed trial. Units go to both lists; satPropagate follows.
-inline void satAssignForced(SATSOLVER& s, int32_t literal) {
+// Makes the literal true outside a trial, with the alternative left to try
+// (0: false; -1: none, as for a forced value or a flipped decision): the
+// opposite literal's clauses are shortened (units go to both lists;
+// satPropagate follows) and the literal's satisfied.
+inline void satAssignMain(SATSOLVER& s, int32_t literal, int8_t alternative) {
     int32_t v = s.variableOf(literal);
     s.value[v] = s.isPositive(literal);
-    s.alternative[v] = -1;
+    s.alternative[v] = alternative;
     s.free[v] = 0;
     s.trail[s.trailTop++] = v;
     satShortenMain(s, s.complement(literal));

@@ -63,26 +63,13 @@ bool satBacktrack() {
         for (int32_t i = s.shortenedPosition[v]; i < s.shortenedCount; ++i) ++s.clauseLength[s.shortenedList[i]];
         s.shortenedCount = s.shortenedPosition[v];
 
-        s.value[v] = uint8_t(s.alternative[v]);
-        s.alternative[v] = -1;
-        s.trail[s.trailTop++] = v;
-        int32_t literal = s.value[v] ? v : s.negative(v);
-        satShortenMain(s, s.complement(literal));
-        satSatisfy(s, literal);
+        satAssignMain(s, s.alternative[v] ? v : s.negative(v), -1);
         return true;
     }
     return false;
 }
 
 namespace {
-
-// Asks satDecide (afresh when start); true when its answer ends the search.
-bool settledByDecide(SATSOLVER& s, bool start, int64_t workLimit) {
-    s.decided = satDecide(start, workLimit);
-    s.refuted = s.decided == 0;
-    s.proved = s.decided == 1 && !s.modelWanted;
-    return s.refuted || s.proved;
-}
 
 // Asks satDecide when its turn has come: at the backtrack number
 // turnBacktracks(), or once the look-ahead work of the search reaches
@@ -91,12 +78,14 @@ bool settledByDecide(SATSOLVER& s, bool start, int64_t workLimit) {
 bool settledOnTurn(SATSOLVER& s) {
     if (s.turnBacktracks() < 0 || s.decided >= 0) return false;
     if (s.backtracks < s.nextDecide && s.searchWork + s.lookaheadWork < s.nextDecideWork) return false;
-    bool start = !s.decideStarted;
-    s.decideStarted = true;
-    int64_t work = s.searchWork + s.lookaheadWork;
+    const int64_t work = s.searchWork + s.lookaheadWork;
     s.nextDecide = std::max(2 * s.backtracks, s.turnBacktracks());
     s.nextDecideWork = std::max(2 * work, s.nextDecideWork);
-    return settledByDecide(s, start, work / tunables::checkerTurnShare);
+    s.decided = satDecide(!s.decideStarted, work / tunables::checkerTurnShare);  // afresh at the first turn
+    s.decideStarted = true;
+    s.refuted = s.decided == 0;
+    s.proved = s.decided == 1 && !s.modelWanted;
+    return s.refuted || s.proved;
 }
 
 // Counts a backtrack of the search; true when satDecide, asked on its turn,
