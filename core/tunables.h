@@ -69,7 +69,16 @@ constexpr int64_t oracleLeastTickBudget = 5000;
 // plus a share of the search's own work (1 / oracleSearchShareDivisor), plus
 // a floor: on a program whose questions never pay it costs a sixteenth of
 // the run and a few milliseconds. No question may spend past that allowance.
+// A small formula's floor is less: oracleFloorTicksPerLiteral ticks per
+// literal, at least oracleLeastFloorTicks. The floor is the stake of the
+// first climb: where nothing is known of the search's cost, refutations pay
+// for the questions above them (oracleUnknownSpareFactor). A false 2QBF of
+// 8,000 literals climbs from a question of 80,000 ticks to one of 900,000
+// and on to the root; on small counting and pigeonhole programs (300 to
+// 1,700 literals) the climb ends in questions that run out, which the whole
+// floor made cost a third of a 50 ms run.
 constexpr uint64_t oracleFloorTicks = uint64_t(1) << 20;
+constexpr uint64_t oracleLeastFloorTicks = uint64_t(1) << 18, oracleFloorTicksPerLiteral = 128;
 constexpr uint64_t oracleSearchShareDivisor = 16;
 // A large formula's floor is more: the ticks of one pass over its clauses'
 // literals for each oracleLiteralsPerFloorPass of them, up to

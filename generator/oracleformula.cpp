@@ -78,7 +78,9 @@ void REFUTATIONORACLE::build(const INTERPRETATION& I) {
     minimality.clear();
     const uint64_t passes =
         std::min(tunables::oracleMostFloorPasses, formulaLiterals / tunables::oracleLiteralsPerFloorPass);
-    spending.floor = std::max(tunables::oracleFloorTicks, passes * formulaLiterals);
+    const uint64_t small = std::clamp(tunables::oracleFloorTicksPerLiteral * formulaLiterals,
+                                      tunables::oracleLeastFloorTicks, tunables::oracleFloorTicks);
+    spending.floor = std::max(small, passes * formulaLiterals);
 }
 
 void REFUTATIONORACLE::readProgram() {
