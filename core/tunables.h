@@ -80,6 +80,9 @@ constexpr int64_t oracleLeastTickBudget = 5000;
 constexpr uint64_t oracleFloorTicks = uint64_t(1) << 20;
 constexpr uint64_t oracleLeastFloorTicks = uint64_t(1) << 18, oracleFloorTicksPerLiteral = 128;
 constexpr uint64_t oracleSearchShareDivisor = 16;
+// Sums over the same elements related pairwise by clauses: so many of them
+// at most, as pairs grow with the square.
+constexpr size_t oracleMostParallelSums = 64;
 // A large formula's floor is more: the ticks of one pass over its clauses'
 // literals for each oracleLiteralsPerFloorPass of them, up to
 // oracleMostFloorPasses passes. A small formula is settled, or seen not to

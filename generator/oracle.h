@@ -316,6 +316,15 @@ private:
                            const INTERPRETATION& I);
     std::vector<SATLITERAL> sumLiterals, termLiterals, reaching, beyond;
     std::vector<uint64_t> sumWeights, termWeights;
+    // Each encoded sum's range of S, its elements sorted in sumElements.
+    struct SUMRANGE {
+        uint32_t start, count;
+        int64_t lo, hi, total;
+        SATLITERAL atom;
+    };
+    std::vector<SUMRANGE> sumRanges;
+    std::vector<std::pair<SATLITERAL, uint64_t>> sumElements;
+    void relateParallelSums();
     uint64_t limitOfBound() const;
     // Follows a change of the bound; false when the formula must be built anew.
     bool followBound();

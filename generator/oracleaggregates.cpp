@@ -4,10 +4,12 @@
 // elements in both directions; a #max or #min becomes the clauses it amounts
 // to (a true element within the guards, none beyond the one it must not
 // pass). #times and sums with negative values stay free: the formula is then
-// weaker, never wrong.
+// weaker, never wrong. Sums over the same elements are related by clauses,
+// so that two that contradict each other do so at once.
 #include <algorithm>
 #include <climits>
 
+#include "core/tunables.h"
 #include "generator/modelgenerator.h"
 #include "generator/oracle.h"
 
@@ -43,6 +45,44 @@ void REFUTATIONORACLE::encodeAggregates(const INTERPRETATION& I) {
         else if (f.kind == AGG_MAX || f.kind == AGG_MIN)
             encodeExtremeAtom(x, f, info, I);
     }
+    relateParallelSums();
+}
+
+// Sums over the same elements with the same weights bound one sum S, so
+// their atoms are related by what the ranges allow: two atoms whose ranges
+// are disjoint are not both true, an atom whose range lies within another's
+// implies it, and two whose ranges cover 0 to the total are not both
+// false. Clause learning would otherwise refute a contradiction between two
+// such #counts only through exponentially many conflicts. Every S from 0 to
+// the total is taken as possible, so each clause holds in every model of
+// the sums.
+void REFUTATIONORACLE::relateParallelSums() {
+    auto elements = [this](const SUMRANGE& r) { return sumElements.begin() + r.start; };
+    auto less = [&](const SUMRANGE& a, const SUMRANGE& b) {
+        if (a.count != b.count) return a.count < b.count;
+        return std::lexicographical_compare(elements(a), elements(a) + a.count, elements(b), elements(b) + b.count);
+    };
+    std::sort(sumRanges.begin(), sumRanges.end(), less);
+    for (size_t i = 0; i < sumRanges.size();) {
+        size_t j = i + 1;
+        while (j < sumRanges.size() && !less(sumRanges[i], sumRanges[j])) ++j;
+        // Pairs grow with the square of a group: its first ranges only.
+        const size_t last = std::min(j, i + tunables::oracleMostParallelSums);
+        for (size_t a = i; a < last; ++a)
+            for (size_t b = a + 1; b < last; ++b) {
+                const SUMRANGE &A = sumRanges[a], &B = sumRanges[b];
+                const SATLITERAL x = A.atom, y = B.atom;
+                if (A.hi < B.lo || B.hi < A.lo) addClause(std::vector<SATLITERAL>{x ^ 1, y ^ 1});
+                if (B.lo <= A.lo && A.hi <= B.hi) addClause(std::vector<SATLITERAL>{x ^ 1, y});
+                if (A.lo <= B.lo && B.hi <= A.hi) addClause(std::vector<SATLITERAL>{x, y ^ 1});
+                if (std::min(A.lo, B.lo) == 0 && std::max(A.hi, B.hi) == A.total &&
+                    std::max(A.lo, B.lo) <= std::min(A.hi, B.hi) + 1)
+                    addClause(std::vector<SATLITERAL>{x, y});
+            }
+        i = j;
+    }
+    releaseMemory(sumRanges);
+    releaseMemory(sumElements);
 }
 
 // x holds iff lower <= base + S <= upper, S the weights of the true elements
@@ -81,6 +121,10 @@ void REFUTATIONORACLE::encodeSumAtom(int32_t x, const AGGREGATEFUNCTION& f, cons
         addClause(std::vector<SATLITERAL>{atom});
         return;
     }
+    SUMRANGE range{uint32_t(sumElements.size()), uint32_t(sumLiterals.size()), int64_t(lo), int64_t(hi), total, atom};
+    for (size_t i = 0; i < sumLiterals.size(); ++i) sumElements.emplace_back(sumLiterals[i], sumWeights[i]);
+    std::sort(sumElements.begin() + range.start, sumElements.end());
+    sumRanges.push_back(range);
     // when -> S <= most, and when -> S >= least, with the elements' weights.
     auto atMost = [&](SATLITERAL when, __int128 most) {
         reifiedSum(when, uint64_t(total - most), false, uint64_t(total));

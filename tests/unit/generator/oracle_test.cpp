@@ -284,27 +284,68 @@ void expectWithinAllowance(const OUTCOME& o, const std::string& what) {
 
 // Two #count conditions that contradict each other over 30 guesses (exactly
 // 20 true, and between 25 and 27): no answer set. Every aggregate is a
-// constraint of the oracle's solver, but refuting the guesses is as hard
-// for clause learning as it is for the search, so its questions do not pay:
-// its conflicts and the models it checks stay within the share of the
-// search's own work its policy allows, where before they ran to millions (a
-// model broke a #count at a time) and the run took a minute instead of a
-// tenth of a second.
+// constraint of the oracle's solver, so no model it finds breaks a #count
+// (before, a model broke one at a time, its conflicts ran to millions and the
+// run took a minute instead of a tenth of a second). Over the same set the
+// two ranges are disjoint, so their atoms exclude each other and the first
+// question refutes the whole program. With the second set a subset of the
+// first the contradiction is as hard for clause learning as it is for the
+// search, so its questions do not pay: its conflicts and the models it
+// checks stay within the share of the search's own work its policy allows.
 TEST(RefutationOracle, QuestionsThatDoNotPayStayWithinTheirShare) {
-    std::ostringstream text;
-    text << "g(1..30).\nt(I) :- g(I), not f(I).\nf(I) :- g(I), not t(I).\n"
-            ":- not #count{I : t(I)} = 20.\nra :- 25 <= #count{I : t(I)} <= 27.\n:- not ra.\n";
-    const OUTCOME with = searchOnce(text.str(), 1), without = searchOnce(text.str(), 0);
-    EXPECT_EQ(with.answerSets.size(), 0u);
-    EXPECT_EQ(without.answerSets.size(), 0u);
-    EXPECT_EQ(with.oracle.aggregatesEncoded, 2u);
-    // No model it finds breaks a #count.
-    EXPECT_EQ(with.oracle.modelChecks, 0u);
-    expectWithinAllowance(with, "count-unsat 30");
-    // Its conflicts: under a tenth of the atoms the search assigned.
-    EXPECT_LT(10 * with.oracle.conflicts, with.searchAtoms) << with.oracle.conflicts;
+    auto guesses = [](const std::string& secondSet) {
+        return "g(1..30).\nt(I) :- g(I), not f(I).\nf(I) :- g(I), not t(I).\n"
+               ":- not #count{I : t(I)} = 20.\nra :- 25 <= #count{I : " +
+               secondSet + "} <= 27.\n:- not ra.\n";
+    };
+    const std::string sameSet = guesses("t(I)"), subset = guesses("t(I), I > 1");
+    OUTCOME same, sub;
+    for (const std::string& program : {sameSet, subset}) {
+        const OUTCOME with = searchOnce(program, 1), without = searchOnce(program, 0);
+        EXPECT_EQ(with.answerSets.size(), 0u) << program;
+        EXPECT_EQ(without.answerSets.size(), 0u) << program;
+        EXPECT_EQ(with.oracle.aggregatesEncoded, 2u) << program;
+        // No model it finds breaks a #count.
+        EXPECT_EQ(with.oracle.modelChecks, 0u) << program;
+        expectWithinAllowance(with, program);
+        (program == sameSet ? same : sub) = with;
+    }
+    // One refutation without a conflict: the whole program.
+    EXPECT_EQ(same.oracle.refutations, 1u);
+    EXPECT_EQ(same.oracle.conflicts, 0u);
+    EXPECT_LT(same.oracle.spentTicks, same.oracle.searchTicks);
     // The questions that did not pay were left to the search.
-    EXPECT_GT(with.oracle.unpaid + with.oracle.overSpent, 0u);
+    EXPECT_GT(sub.oracle.unpaid + sub.oracle.overSpent, 0u);
+}
+
+// Two aggregates over the same elements, each range at the edges of what
+// the relations between them test (disjoint, touching, nested, equal,
+// covering every value or not), each pair of atoms forced to each of its
+// four combinations, an element true before the search: the oracle, asked
+// at every question too, finds what the search alone finds.
+TEST(RefutationOracle, SumsOverTheSameElementsKeepTheirAnswerSets) {
+    const char* const pairs[][2] = {
+        {"0 <= #count{I : t(I)} <= 2", "3 <= #count{I : t(I)} <= 6"},
+        {"1 <= #count{I : t(I)} <= 2", "3 <= #count{I : t(I)} <= 5"},
+        {"#count{I : t(I)} < 4", "#count{I : t(I)} > 2"},
+        {"#count{I : t(I)} <= 2", "#count{I : t(I)} >= 4"},
+        {"2 <= #count{I : t(I)} <= 4", "2 <= #count{I : t(I)} <= 4"},
+        {"2 <= #count{I : t(I)} <= 4", "2 <= #count{I : t(I)} <= 5"},
+        {"#count{I : t(I)} = 3", "1 <= #count{I : t(I)} <= 5"},
+        {"#sum{W, I : t(I), w(I,W)} >= 7", "#sum{W, I : t(I), w(I,W)} <= 7"},
+        {"3 <= #sum{W, I : t(I), w(I,W)} <= 5", "#sum{W, I : t(I), w(I,W)} > 5"},
+    };
+    const char* const combinations[] = {":- not h1.\n:- not h2.\n", ":- not h1.\n:- h2.\n", ":- h1.\n:- not h2.\n",
+                                        ":- h1.\n:- h2.\n"};
+    uint64_t refutations = 0;
+    for (const auto& pair : pairs)
+        for (const char* combination : combinations) {
+            const std::string program = std::string("g(1..6).\nw(1,2). w(2,3). w(3,1). w(4,2). w(5,3). w(6,1).\n") +
+                                        "t(1).\nt(I) :- g(I), I > 1, not f(I).\nf(I) :- g(I), not t(I).\n" +
+                                        "h1 :- " + pair[0] + ".\nh2 :- " + pair[1] + ".\n" + combination;
+            refutations += sameWithAndWithout(program);
+        }
+    EXPECT_GT(refutations, 0u);
 }
 
 // A #count over 29 elements with an upper guard, where the search alone
