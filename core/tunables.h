@@ -68,7 +68,12 @@ constexpr int64_t oracleLeastTickBudget = 5000;
 // The oracle's spending is bounded (a SHARE) by what its refutations spared,
 // plus a share of the search's own work (1 / oracleSearchShareDivisor), plus
 // a floor: on a program whose questions never pay it costs a sixteenth of
-// the run and a few milliseconds. No question may spend past that allowance.
+// the run and a few milliseconds. A question's solver stops at what the
+// allowance leaves, but a model test it has begun runs to its end: a
+// minimality test over a 2QBF's head cycles can cost more than the solver's
+// whole budget, and cut short it loses refutations that pay many times over
+// (on random 2QBFs, 7% more work overall and 2.3 times as much on one). No
+// question follows until the allowance covers what was spent.
 // A small formula's floor is less: oracleFloorTicksPerLiteral ticks per
 // literal, at least oracleLeastFloorTicks. The floor is the stake of the
 // first climb: where nothing is known of the search's cost, refutations pay
