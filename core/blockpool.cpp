@@ -1,11 +1,17 @@
 // core/blockpool.cpp: the size-class pools behind allocateBlock.
 #include "core/blockpool.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #ifdef __linux__
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+#ifdef __GLIBC__
+#include <malloc.h>
 #endif
 
 namespace veltra {
@@ -82,6 +88,40 @@ void* allocateLarge(size_t bytes) {
     madvise(block, rounded, MADV_HUGEPAGE);  // a request only: refused, the pages stay small
 #endif
     return block;
+}
+
+void preferHugePagesForHeap() {
+#if defined(__linux__) && defined(__GLIBC__) && defined(MADV_HUGEPAGE) && !defined(VELTRA_POOL_OFF)
+    constexpr uintptr_t huge = LARGEBLOCK;
+    // The heap grows by a 1 GB reach at first: address space only, its pages
+    // are touched as malloc hands them out, and the advice covers it all.
+    // Under a limit on address space or data, the reach is an eighth of it,
+    // so that what it holds back from mappings stays small.
+    uintptr_t reach = uintptr_t(1) << 30;
+    for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        rlimit limit{};
+        if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            reach = std::min<uintptr_t>(reach, uintptr_t(limit.rlim_cur / 8) & ~(huge - 1));
+    }
+    if (reach < 4 * huge) return;
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, int(reach));
+    mallopt(M_TOP_PAD, int(reach));
+    // A huge page backs only an aligned 2 MB range that no small page maps
+    // yet. malloc writes a header where its free top begins: a spacer that
+    // ends 16 bytes before a boundary leaves that header below it, and,
+    // larger than the free top, makes malloc extend the heap first.
+    const uintptr_t end = uintptr_t(sbrk(0));
+    const uintptr_t top = end - mallinfo2().keepcost;
+    uintptr_t boundary = (top + huge - 1) & ~(huge - 1);
+    if (boundary - top < huge / 2) boundary += huge;
+    static void* spacer = nullptr;  // kept for the process: its pages are never touched
+    spacer = malloc(size_t(boundary - top - 24));
+    mallopt(M_TOP_PAD, int(huge));
+    const uintptr_t after = uintptr_t(sbrk(0));
+    if (spacer != nullptr && after > boundary)
+        madvise(reinterpret_cast<void*>(boundary), size_t(after - boundary), MADV_HUGEPAGE);
+#endif
 }
 
 void releaseLarge(void* block, size_t bytes) {

@@ -33,6 +33,14 @@ constexpr size_t LARGEBLOCK = size_t(1) << 21;
 void* allocateLarge(size_t bytes);
 void releaseLarge(void* block, size_t bytes);
 
+// Asks, once at the start of the process and before the heap grows, that the
+// heap be backed by huge pages where the system grants them on request. A
+// search touches its memory a page at a time, and each first touch of a 4 KB
+// page costs a page fault (on virtual machines, as much as some ten thousand
+// instructions). Blocks up to 32 MB then come from the heap, not from
+// mappings of their own. Without the system's support it does nothing.
+void preferHugePagesForHeap();
+
 // A standard allocator over allocateLarge.
 template <class T>
 struct LARGEALLOCATOR {
