@@ -106,6 +106,15 @@ constexpr uint64_t oracleUnknownSpareFactor = 2;
 // more than its refutations spared).
 constexpr uint64_t oracleStopAfter = 4096;
 
+// The search's conflicts are given to the oracle's solver as clauses
+// (lemmas) while they pay: a solve that ends with oracleLemmaTrial lemmas of
+// three or more literals given, and more than oracleLemmasPerUse of them for
+// each literal they implied or conflict they found, ends the giving for the
+// formula. Where they pay they are used about as often as they are given
+// (count-sat, 3-SAT with #count); on pigeonholes one in a hundred is, and
+// finding and adding them costs a twelfth of the run.
+constexpr uint64_t oracleLemmaTrial = 512, oracleLemmasPerUse = 32;
+
 // The formula is built once the search has failed this often: where it
 // never fails, the oracle costs nothing.
 constexpr uint64_t oracleFailuresBeforeBuild = 1;

@@ -18,6 +18,7 @@ namespace {
 
 // The conflicts of the search it learns as clauses.
 constexpr CAP lemmaCap{tunables::learntLiteralsCap};
+constexpr TRIAL lemmaTrial{tunables::oracleLemmaTrial, tunables::oracleLemmasPerUse};
 
 }  // namespace
 
@@ -177,6 +178,10 @@ bool REFUTATIONORACLE::refutes(const INTERPRETATION& I, int32_t level, int32_t& 
     if (policy.tickBudget(level) >= 0) tickBudget = std::min(tickBudget, policy.tickBudget(level));
     const SATRESULT result =
         solver->solve(assumptions.data(), assumptions.size(), conflictBudget.value, everywhere ? -1 : tickBudget);
+    if (lemmasPay && lemmaTrial.failed(longLemmas, solver->statistics().lemmaUses)) {
+        lemmasPay = false;
+        counters.lemmasStoppedAfter = counters.lemmas;
+    }
     policy.questionAnswered(level, spentTicks() - spent, result == SATRESULT::UNSATISFIABLE);
     if (result == SATRESULT::UNKNOWN) {
         ++counters.unknown;
@@ -228,12 +233,14 @@ void REFUTATIONORACLE::subtreeSearched(int32_t level, const MARK& start) {
 }
 
 void REFUTATIONORACLE::learnLemma(const std::vector<int32_t>& atoms, const INTERPRETATION& I) {
-    if (!built() || !lemmaCap.allows(lemmaLiterals, atoms.size())) return;
+    if (!wantsLemmas() || !lemmaCap.allows(lemmaLiterals, atoms.size())) return;
     lemmaLiterals += atoms.size();
     ++counters.lemmas;
+    if (atoms.size() >= 3) ++longLemmas;
     clause.clear();
     for (int32_t a : atoms) clause.push_back(I.values[size_t(a)] == TV_FALSE ? positiveLiteral(a) : negativeLiteral(a));
-    addClause(clause);
+    solver->addLemma(clause.data(), clause.size());
+    formulaLiterals += clause.size();
 }
 
 // ---------------------------------------------------------------------------

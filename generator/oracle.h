@@ -54,6 +54,7 @@ struct ORACLECOUNTERS {
     uint64_t partialFindings = 0;  // of those, the ones that learned a formula
     uint64_t sourceFindings = 0;   // unfounded sets found by the source pointers
     uint64_t lemmas = 0;           // conflicts of the search learned
+    uint64_t lemmasStoppedAfter = 0; // lemmas when they were seen not to pay and no more were given (0: never)
 };
 
 // The oracle's state for one run (functions in oracle.cpp; what it reads of
@@ -63,6 +64,8 @@ public:
     bool on = false;
     ORACLECOUNTERS counters;
     bool built() const { return built_ && !retired; }
+    // Whether a conflict of the search is still worth giving (learnLemma).
+    bool wantsLemmas() const { return built() && lemmasPay; }
 
     // A run begins. The formula is built once the search has failed
     // tunables::oracleFailuresBeforeBuild times: where it never fails, the
@@ -209,6 +212,8 @@ private:
     // (oracleformula.cpp).
     void build(const INTERPRETATION& I);
     uint64_t lemmaLiterals = 0;  // given as clauses, within tunables::learntLiteralsCap
+    uint64_t longLemmas = 0;     // of those, the ones of three or more literals
+    bool lemmasPay = true;       // no solve has yet found them not to pay (tunables::oracleLemmaTrial)
 
     // Scratch of the model tests.
     // Per atom, the assignment under test: 1 true, -1 false, 0 open (a

@@ -65,6 +65,8 @@ void REFUTATIONORACLE::build(const INTERPRETATION& I) {
     gap.reset();
     gapFloor.reset();
     lemmaLiterals = 0;
+    longLemmas = 0;
+    lemmasPay = true;
     value.assign(size_t(atomCount), 0);
     pending.assign(ruleHeads.size(), 0);
     trueHead.assign(ruleHeads.size(), -1);

@@ -461,7 +461,7 @@ bool MODELGENERATOR::choiceFoundInconsistency(const INTERPRETATION& I) {
 }
 
 void MODELGENERATOR::learnSearchConflict(const INTERPRETATION& I) {
-    if (!oracle.on || !oracle.built() || !conflictLemma(I, lemmaScratch)) return;
+    if (!oracle.on || !oracle.wantsLemmas() || !conflictLemma(I, lemmaScratch)) return;
     oracle.learnLemma(lemmaScratch, I);
 }
 

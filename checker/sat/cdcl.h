@@ -52,6 +52,7 @@ struct CDCLSTATISTICS {
     uint64_t modelChecks = 0;     // calls of acceptModel
     uint64_t reusedLevels = 0;    // assumption levels kept from the last solve
     uint64_t reusedModels = 0;    // solves that found the assignment left by the last still a model
+    uint64_t lemmaUses = 0;       // literals implied and conflicts found by clauses given by addLemma
     // Work in memory touches, a measure of time that does not depend on the
     // machine: watch entries and clause literals visited by propagation,
     // reason literals read by analyses, sum terms passed.
@@ -191,6 +192,11 @@ public:
     // The same without sorting the literals: a clause loaded at the root
     // watches its first two, and a bulk load costs no sort.
     bool addClauseInOrder(const SATLITERAL* literals, size_t count);
+    // A clause the caller knows to follow from the others (a lemma): added
+    // as by addClause and, with three or more literals, counted in lemmaUses
+    // whenever it implies a literal or is found false, so that the caller
+    // can tell whether its lemmas pay.
+    bool addLemma(const SATLITERAL* literals, size_t count);
 
     // Whether the clauses have a model making every assumption true, trying
     // them in order. UNKNOWN once the solve has analysed conflictBudget
@@ -252,7 +258,8 @@ private:
     static constexpr uint32_t clauseHeader = 4;
     // The flags word: learnt, deleted, moved by a collection, used by a conflict
     // analysis since the last reduction; the LBD above them.
-    static constexpr int32_t learntFlag = 1, deletedFlag = 2, movedFlag = 4, usedFlag = 8, lbdShift = 4;
+    static constexpr int32_t learntFlag = 1, deletedFlag = 2, movedFlag = 4, usedFlag = 8, lemmaFlag = 16;
+    static constexpr int32_t flagBits = 31, lbdShift = 5;
 
     // Per literal: its value (1 true, -1 false, 0 unassigned), and the
     // clauses watching it, visited when it becomes false: those of two
@@ -300,6 +307,7 @@ private:
     // Scratch of the conflict analysis and of addClause.
     std::vector<SATLITERAL> learnt;
     std::vector<SATLITERAL> incoming;
+    bool storingLemma = false;  // the clause being added comes from addLemma
     std::vector<SATLITERAL> sorted;  // addClause's copy
     std::vector<int32_t> analysed;  // variables marked by the analysis, to unmark
     std::vector<SATLITERAL> shrunk;  // the assumptions behind the clause's assumption-level literals
@@ -383,7 +391,7 @@ private:
     const SATLITERAL* literalsOf(CDCLREF c) const { return arena.data() + c + clauseHeader; }
     bool isLearnt(CDCLREF c) const { return (arena[c + 1] & learntFlag) != 0; }
     uint32_t lbdOf(CDCLREF c) const { return uint32_t(arena[c + 1]) >> lbdShift; }
-    void setLbd(CDCLREF c, uint32_t lbd) { arena[c + 1] = int32_t(lbd << lbdShift) | (arena[c + 1] & 15); }
+    void setLbd(CDCLREF c, uint32_t lbd) { arena[c + 1] = int32_t(lbd << lbdShift) | (arena[c + 1] & flagBits); }
     float activityOf(CDCLREF c) const;
     void setActivity(CDCLREF c, float a);
     CDCLREF storeClause(const SATLITERAL* literals, uint32_t count, bool learntClause, uint32_t lbd);

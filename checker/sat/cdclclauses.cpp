@@ -91,7 +91,7 @@ CDCLREF CDCLSOLVER::storeClause(const SATLITERAL* literals, uint32_t count, bool
     assert(arena.size() + clauseHeader + count < size_t(binaryReason));
     const CDCLREF c = CDCLREF(arena.size());
     arena.push_back(int32_t(count));
-    arena.push_back(int32_t((lbd << lbdShift) | (learntClause ? learntFlag : 0)));
+    arena.push_back(int32_t((lbd << lbdShift) | (learntClause ? learntFlag : 0) | (storingLemma ? lemmaFlag : 0)));
     arena.push_back(0);  // activity 0.0f
     arena.push_back(2);  // the search for a new watch starts after the watched two
     arena.insert(arena.end(), literals, literals + count);
@@ -138,6 +138,13 @@ bool CDCLSOLVER::addClause(const SATLITERAL* literals, size_t count) {
     sorted.assign(literals, literals + count);
     std::sort(sorted.begin(), sorted.end());
     return addClauseInOrder(sorted.data(), sorted.size());
+}
+
+bool CDCLSOLVER::addLemma(const SATLITERAL* literals, size_t count) {
+    storingLemma = true;
+    const bool consistent = addClause(literals, count);
+    storingLemma = false;
+    return consistent;
 }
 
 // A repeated literal or a complementary pair shows in a look at the literals

@@ -132,6 +132,7 @@ CDCLREF CDCLSOLVER::propagate() {
             }
             // None: the clause is unit on its first literal, or false.
             *j++ = {w.clause, first};
+            stats.lemmaUses += (clauses[w.clause + 1] & lemmaFlag) != 0;
             if (value[first] == -1) {
                 conflict = w.clause;
                 while (i != end) *j++ = *i++;

@@ -618,6 +618,26 @@ TEST(CdclSolver, ModelCheckAddsAClauseFalseAtALowLevel) {
     }
 }
 
+// Uses are counted for lemmas only, each time one implies a literal or is
+// found false: under -x1 and -x2 the clauses imply x3 and x4 without it;
+// under x1 and x2 the lemma -x1 or -x2 or x4 implies x4; under -x4, x1 and
+// x2 (a new first assumption: nothing kept from the last solve) it is false.
+TEST(CdclSolver, LemmaUsesCountWhatLemmasImplyAndRefute) {
+    CDCLSOLVER solver;
+    addVariables(solver, 4);
+    solver.addClause(literalsOf({1, 2, 3}));
+    solver.addClause(literalsOf({-3, 4, 1}));
+    const CLAUSE lemma = {-1, -2, 4};
+    solver.addLemma(literalsOf(lemma).data(), lemma.size());
+    EXPECT_EQ(solver.solve(literalsOf({-1, -2})), SATRESULT::SATISFIABLE);
+    EXPECT_EQ(solver.statistics().lemmaUses, 0u);
+    EXPECT_EQ(solver.solve(literalsOf({1, 2})), SATRESULT::SATISFIABLE);
+    EXPECT_TRUE(solver.modelValue(3));
+    EXPECT_EQ(solver.statistics().lemmaUses, 1u);
+    EXPECT_EQ(solver.solve(literalsOf({-4, 1, 2})), SATRESULT::UNSATISFIABLE);
+    EXPECT_EQ(solver.statistics().lemmaUses, 2u);
+}
+
 // The pigeonhole clauses: pigeon p in hole h is variable p * holes + h + 1.
 CNF pigeonhole(int32_t pigeons, int32_t holes) {
     CNF cnf;

@@ -174,13 +174,14 @@ OUTCOME searchOnce(const std::string& text, int oracle) {
         if (!groundIfConsistent(text)) return;
         const OUTCOME o = search(oracle, CHECK_MODEL_CHECKING_ON | CHECK_USE_GUS);
         const ORACLECOUNTERS& c = o.oracle;
-        std::printf("%zu %u %llu %llu %llu %llu %llu %llu %llu %llu %llu %llu %llu %llu\n", o.answerSets.size(),
+        std::printf("%zu %u %llu %llu %llu %llu %llu %llu %llu %llu %llu %llu %llu %llu %llu %llu\n", o.answerSets.size(),
                     o.choicePoints, (unsigned long long)c.refutations, (unsigned long long)c.loopFormulas,
                     (unsigned long long)c.minimalityChecks, (unsigned long long)c.overSpent,
                     (unsigned long long)c.unpaid, (unsigned long long)c.spentTicks, (unsigned long long)c.searchTicks,
                     (unsigned long long)c.sparedTicks, (unsigned long long)c.conflicts,
                     (unsigned long long)c.modelChecks, (unsigned long long)c.aggregatesEncoded,
-                    (unsigned long long)o.searchAtoms);
+                    (unsigned long long)o.searchAtoms, (unsigned long long)c.lemmas,
+                    (unsigned long long)c.lemmasStoppedAfter);
     });
     EXPECT_EQ(child.status, 0) << child.err;
     size_t answerSets = 0;
@@ -188,7 +189,7 @@ OUTCOME searchOnce(const std::string& text, int oracle) {
     ORACLECOUNTERS& c = out.oracle;
     in >> answerSets >> out.choicePoints >> c.refutations >> c.loopFormulas >> c.minimalityChecks >> c.overSpent >>
         c.unpaid >> c.spentTicks >> c.searchTicks >> c.sparedTicks >> c.conflicts >> c.modelChecks >>
-        c.aggregatesEncoded >> out.searchAtoms;
+        c.aggregatesEncoded >> out.searchAtoms >> c.lemmas >> c.lemmasStoppedAfter;
     out.answerSets.resize(answerSets);
     return out;
 }
@@ -383,6 +384,36 @@ TEST(RefutationOracle, ASmallFormulaStakesASmallFloor) {
     EXPECT_LT(with.oracle.spentTicks, with.oracle.searchTicks)
         << with.oracle.spentTicks << " against " << with.oracle.searchTicks;
     expectWithinAllowance(with, program);
+}
+
+// The search's conflicts given to the oracle as clauses: on pigeonholes
+// they hardly ever imply anything there, and once the trial has seen so,
+// none is given any more (finding them cost a twelfth of the run); on 3-SAT
+// clauses under two #count bounds (no answer set) they are used more often
+// than given, and are given to the end.
+TEST(RefutationOracle, LemmasAreGivenWhileTheyPay) {
+    const std::string pigeons =
+        "pigeon(1..8).\n"
+        "in(P,1) v in(P,2) v in(P,3) v in(P,4) v in(P,5) v in(P,6) v in(P,7) :- pigeon(P).\n"
+        ":- in(P,H), in(Q,H), P < Q.\n";
+    const OUTCOME holes = searchOnce(pigeons, 1);
+    EXPECT_EQ(holes.answerSets.size(), 0u);
+    EXPECT_GE(holes.oracle.lemmasStoppedAfter, tunables::oracleLemmaTrial);
+    EXPECT_EQ(holes.oracle.lemmas, holes.oracle.lemmasStoppedAfter);
+
+    RANDOM r{2};
+    std::ostringstream sat;
+    sat << "g(1..80).\nt(I) :- g(I), not f(I).\nf(I) :- g(I), not t(I).\n";
+    for (int k = 0; k < 200; ++k) {
+        sat << ":- ";
+        for (int j = 0; j < 3; ++j) sat << (j ? ", " : "") << (r.below(2) ? "t(" : "f(") << 1 + r.below(80) << ")";
+        sat << ".\n";
+    }
+    sat << ":- #count{I : t(I)} < 17.\n:- #count{I : t(I)} > 20.\n";
+    const OUTCOME paying = searchOnce(sat.str(), 1);
+    EXPECT_EQ(paying.answerSets.size(), 0u);
+    EXPECT_GT(paying.oracle.lemmas, tunables::oracleLemmaTrial) << sat.str();
+    EXPECT_EQ(paying.oracle.lemmasStoppedAfter, 0u) << sat.str();
 }
 
 // Under optimisation the oracle weighs the weak constraints against the
