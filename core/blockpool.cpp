@@ -12,6 +12,9 @@
 #endif
 #ifdef __GLIBC__
 #include <malloc.h>
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && __GLIBC_PREREQ(2, 33)  // mallinfo2
+#define VELTRA_HUGE_HEAP 1
+#endif
 #endif
 
 namespace veltra {
@@ -91,7 +94,7 @@ void* allocateLarge(size_t bytes) {
 }
 
 void preferHugePagesForHeap() {
-#if defined(__linux__) && defined(__GLIBC__) && defined(MADV_HUGEPAGE) && !defined(VELTRA_POOL_OFF)
+#if defined(VELTRA_HUGE_HEAP) && !defined(VELTRA_POOL_OFF)
     constexpr uintptr_t huge = LARGEBLOCK;
     // The heap grows by a 1 GB reach at first: address space only, its pages
     // are touched as malloc hands them out, and the advice covers it all.
