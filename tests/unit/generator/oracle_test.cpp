@@ -368,22 +368,24 @@ TEST(RefutationOracle, SpendsABoundedShareOfTheRun) {
     expectWithinAllowance(with, program);
 }
 
-// Eight pigeons in seven holes: a formula of some 1,100 literals, whose
+// Eight pigeons in seven holes (no answer set).
+const char* const PIGEONS =
+    "pigeon(1..8).\n"
+    "in(P,1) v in(P,2) v in(P,3) v in(P,4) v in(P,5) v in(P,6) v in(P,7) :- pigeon(P).\n"
+    ":- in(P,H), in(Q,H), P < Q.\n";
+
+// Pigeonholes: a formula of some 1,100 literals, whose
 // refutations climb a few levels and then run out, as clause learning finds
 // pigeonholes as hard as the search does. A small formula's floor is small,
 // so the climb costs the oracle less than the search spends on its own,
 // where a floor of a million ticks let it spend more than twice as much.
 TEST(RefutationOracle, ASmallFormulaStakesASmallFloor) {
-    const std::string program =
-        "pigeon(1..8).\n"
-        "in(P,1) v in(P,2) v in(P,3) v in(P,4) v in(P,5) v in(P,6) v in(P,7) :- pigeon(P).\n"
-        ":- in(P,H), in(Q,H), P < Q.\n";
-    const OUTCOME with = searchOnce(program, 1);
+    const OUTCOME with = searchOnce(PIGEONS, 1);
     EXPECT_EQ(with.answerSets.size(), 0u);
     EXPECT_GT(with.oracle.refutations, 0u);
     EXPECT_LT(with.oracle.spentTicks, with.oracle.searchTicks)
         << with.oracle.spentTicks << " against " << with.oracle.searchTicks;
-    expectWithinAllowance(with, program);
+    expectWithinAllowance(with, PIGEONS);
 }
 
 // The search's conflicts given to the oracle as clauses: on pigeonholes
@@ -392,11 +394,7 @@ TEST(RefutationOracle, ASmallFormulaStakesASmallFloor) {
 // clauses under two #count bounds (no answer set) they are used more often
 // than given, and are given to the end.
 TEST(RefutationOracle, LemmasAreGivenWhileTheyPay) {
-    const std::string pigeons =
-        "pigeon(1..8).\n"
-        "in(P,1) v in(P,2) v in(P,3) v in(P,4) v in(P,5) v in(P,6) v in(P,7) :- pigeon(P).\n"
-        ":- in(P,H), in(Q,H), P < Q.\n";
-    const OUTCOME holes = searchOnce(pigeons, 1);
+    const OUTCOME holes = searchOnce(PIGEONS, 1);
     EXPECT_EQ(holes.answerSets.size(), 0u);
     EXPECT_GE(holes.oracle.lemmasStoppedAfter, tunables::oracleLemmaTrial);
     EXPECT_EQ(holes.oracle.lemmas, holes.oracle.lemmasStoppedAfter);
