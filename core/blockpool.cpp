@@ -96,11 +96,15 @@ void* allocateLarge(size_t bytes) {
 void preferHugePagesForHeap() {
 #if defined(VELTRA_HUGE_HEAP) && !defined(VELTRA_POOL_OFF)
     constexpr uintptr_t huge = LARGEBLOCK;
-    // The heap grows by a 1 GB reach at first: address space only, its pages
+    // The heap grows by a 64 MB reach at first: address space only, its pages
     // are touched as malloc hands them out, and the advice covers it all.
-    // Under a limit on address space or data, the reach is an eighth of it,
-    // so that what it holds back from mappings stays small.
-    uintptr_t reach = uintptr_t(1) << 30;
+    // Past it the heap grows in small pages: a huge page is resident whole
+    // once touched, and over a large heap the parts of them left untouched
+    // (a fifth more on colourings of 100,000 nodes) would cost more memory
+    // than the faults they save cost time. Under a limit on address space or
+    // data, the reach is an eighth of it, so that what it holds back from
+    // mappings stays small.
+    uintptr_t reach = uintptr_t(64) << 20;
     for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
         rlimit limit{};
         if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
