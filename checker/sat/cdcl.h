@@ -257,7 +257,7 @@ public:
 private:
     static constexpr uint32_t clauseHeader = 4;
     // The flags word: learnt, deleted, moved by a collection, used by a conflict
-    // analysis since the last reduction; the LBD above them.
+    // analysis since the last reduction, given by addLemma; the LBD above them.
     static constexpr int32_t learntFlag = 1, deletedFlag = 2, movedFlag = 4, usedFlag = 8, lemmaFlag = 16;
     static constexpr int32_t flagBits = 31, lbdShift = 5;
 
