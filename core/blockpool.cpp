@@ -122,8 +122,7 @@ void preferHugePagesForHeap() {
     const uintptr_t top = end - mallinfo2().keepcost;
     uintptr_t boundary = (top + huge - 1) & ~(huge - 1);
     if (boundary - top < huge / 2) boundary += huge;
-    static void* spacer = nullptr;  // kept for the process: its pages are never touched
-    spacer = malloc(size_t(boundary - top - 24));
+    static void* const spacer = malloc(size_t(boundary - top - 24));  // kept: its pages are never touched
     mallopt(M_TOP_PAD, int(huge));
     const uintptr_t after = uintptr_t(sbrk(0));
     if (spacer != nullptr && after > boundary)

@@ -31,8 +31,11 @@ SATLITERAL REFUTATIONORACLE::newVariable() {
     return positiveLiteral(v);
 }
 
-void REFUTATIONORACLE::addClause(const std::vector<SATLITERAL>& literals) {
-    solver->addClause(literals.data(), literals.size());
+void REFUTATIONORACLE::addClause(const std::vector<SATLITERAL>& literals, bool lemma) {
+    if (lemma)
+        solver->addLemma(literals.data(), literals.size());
+    else
+        solver->addClause(literals.data(), literals.size());
     formulaLiterals += literals.size();
 }
 
@@ -239,8 +242,7 @@ void REFUTATIONORACLE::learnLemma(const std::vector<int32_t>& atoms, const INTER
     if (atoms.size() >= 3) ++longLemmas;
     clause.clear();
     for (int32_t a : atoms) clause.push_back(I.values[size_t(a)] == TV_FALSE ? positiveLiteral(a) : negativeLiteral(a));
-    solver->addLemma(clause.data(), clause.size());
-    formulaLiterals += clause.size();
+    addClause(clause, true);
 }
 
 // ---------------------------------------------------------------------------

@@ -234,7 +234,8 @@ private:
     void readProgram();
     void encode();
     SATLITERAL newVariable();
-    void addClause(const std::vector<SATLITERAL>& literals);
+    // lemma: a conflict of the search, whose uses the solver counts.
+    void addClause(const std::vector<SATLITERAL>& literals, bool lemma = false);
     void syncAssumptions(const INTERPRETATION& I);
     void popAssumption();
     bool bodyFalse(uint32_t rule) const;
